@@ -1,0 +1,1 @@
+// The shared library is built entirely from korvel_core.

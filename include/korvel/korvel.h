@@ -1,0 +1,3 @@
+#pragma once
+// Umbrella header of the korvel library.
+#include "korvel/Log.h"
