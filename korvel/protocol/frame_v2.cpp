@@ -15,14 +15,14 @@ namespace {
 
 using frame::kHeaderLen;
 
-// Header offsets.
-constexpr size_t kVerLen = 1;
-constexpr size_t kFlags = 3;
-constexpr size_t kSeq = 4;
-constexpr size_t kCrc = 6;
-constexpr size_t kHeaderCheck = 8;
-constexpr size_t kNodes = 9;
-constexpr size_t kCmdWord = 10;
+// Field offsets.
+constexpr size_t kVerLenAt = 1;
+constexpr size_t kFlagsAt = 3;
+constexpr size_t kSeqAt = 4;
+constexpr size_t kCrcAt = 6;
+constexpr size_t kHeaderCheckAt = 8;
+constexpr size_t kNodesAt = 9;
+constexpr size_t kCmdWordAt = 10;
 // Byte 12 of a received frame is not passed on; the payload starts after it.
 constexpr size_t kReceivedPayload = 13;
 
@@ -64,10 +64,10 @@ unsigned headerCheckVersion(const uint8_t* wireOrder) {
 // computes it before the CRC-16, which then covers the finished byte 8.
 uint8_t headerCrc8(uint8_t* frame) {
     uint8_t saved[3];
-    std::memcpy(saved, frame + kCrc, 3);
-    std::memset(frame + kCrc, 0, 3);
+    std::memcpy(saved, frame + kCrcAt, 3);
+    std::memset(frame + kCrcAt, 0, 3);
     const uint8_t crc = crc8(frame, kHeaderLen);
-    std::memcpy(frame + kCrc, saved, 3);
+    std::memcpy(frame + kCrcAt, saved, 3);
     return crc;
 }
 
@@ -80,25 +80,25 @@ void encodeV2(DevMsg& msg, uint8_t* frame) {
     msg.len = static_cast<uint16_t>(kHeaderLen + payloadLen);
 
     frame[0] = frame::kStartByte;
-    putLe16(frame + kVerLen, msg.len & 0xFFF);
-    frame[kFlags] = static_cast<uint8_t>((flagsFor(msg.frameType) & 3) | kFlagHostBuilt);
-    putLe16(frame + kSeq, msg.seq);
-    frame[kNodes] =
+    putLe16(frame + kVerLenAt, msg.len & 0xFFF);
+    frame[kFlagsAt] = static_cast<uint8_t>((flagsFor(msg.frameType) & 3) | kFlagHostBuilt);
+    putLe16(frame + kSeqAt, msg.seq);
+    frame[kNodesAt] =
         static_cast<uint8_t>((wireNode(kV2, msg.receiver) & 0xF) | ((wireNode(kV2, msg.sender) & 0xF) << 4));
     const int set = wireCmdSet(kV2, msg.cmdSet) & 0xF;
     const int id = wireCmdId(kV2, msg.cmdSet, msg.cmdId) & 0xFFF;
-    putLe16(frame + kCmdWord, static_cast<uint16_t>(id | (set << 12)));
+    putLe16(frame + kCmdWordAt, static_cast<uint16_t>(id | (set << 12)));
     std::memcpy(frame + kHeaderLen, msg.payload, payloadLen);
 }
 
 void finishV2(uint8_t* frame) {
-    std::swap(frame[kVerLen], frame[kVerLen + 1]);
-    std::swap(frame[kSeq], frame[kSeq + 1]);
-    std::swap(frame[kCmdWord], frame[kCmdWord + 1]);
-    std::memset(frame + kCrc, 0, 3);
-    if (headerCheckVersion(frame) == kHeaderCheckCrc8) frame[kHeaderCheck] = crc8(frame, kHeaderLen);
+    std::swap(frame[kVerLenAt], frame[kVerLenAt + 1]);
+    std::swap(frame[kSeqAt], frame[kSeqAt + 1]);
+    std::swap(frame[kCmdWordAt], frame[kCmdWordAt + 1]);
+    std::memset(frame + kCrcAt, 0, 3);
+    if (headerCheckVersion(frame) == kHeaderCheckCrc8) frame[kHeaderCheckAt] = crc8(frame, kHeaderLen);
     // The length comes from our own encoder; the bound only keeps a damaged buffer from being overrun.
-    putBe16(frame + kCrc, crc16Usb(frame, std::min(frameLength(frame), kFrameBufferSize)));
+    putBe16(frame + kCrcAt, crc16Usb(frame, std::min(frameLength(frame), kFrameBufferSize)));
 }
 
 int decodeV2(uint8_t* buf, size_t len, DevMsg* out) {
@@ -109,19 +109,20 @@ int decodeV2(uint8_t* buf, size_t len, DevMsg* out) {
     if (frameLen > len || frameLen > kMaxDecodedFrame) return kFrameTruncated;
     // A length inside the header cannot be a frame; taking it would make the payload length negative.
     if (frameLen < kHeaderLen) return kFrameHeaderTooShort;
-    if (headerCheckVersion(buf) == kHeaderCheckCrc8 && headerCrc8(buf) != buf[kHeaderCheck])
+    if (headerCheckVersion(buf) == kHeaderCheckCrc8 && headerCrc8(buf) != buf[kHeaderCheckAt])
         return kFrameCrc8Mismatch;
-    if (frame::crc16WithFieldZeroed(buf, frameLen, kCrc) != getBe16(buf + kCrc)) return kFrameCrc16Mismatch;
+    if (frame::crc16WithFieldZeroed(buf, frameLen, kCrcAt) != getBe16(buf + kCrcAt))
+        return kFrameCrc16Mismatch;
 
-    const uint16_t cmdWord = getBe16(buf + kCmdWord);
+    const uint16_t cmdWord = getBe16(buf + kCmdWordAt);
     out->cmdId = cmdWord & 0xFFF;
     out->cmdSet = static_cast<uint8_t>(cmdWord >> 12);
     out->len = static_cast<uint16_t>(frameLen);
-    out->frameType = frameTypeOf(buf[kFlags]);
-    out->seq = getBe16(buf + kSeq);
-    out->receiver = buf[kNodes] & 0xF;
+    out->frameType = frameTypeOf(buf[kFlagsAt]);
+    out->seq = getBe16(buf + kSeqAt);
+    out->receiver = buf[kNodesAt] & 0xF;
     out->receiverIdx = 0;
-    out->sender = buf[kNodes] >> 4;
+    out->sender = buf[kNodesAt] >> 4;
     out->senderIdx = 0;
     out->protoVer = 0;
     out->payload[0] = static_cast<uint8_t>((frameLen - kReceivedPayload) % 256);

@@ -16,18 +16,18 @@ namespace {
 
 using frame::kHeaderLen;
 
-// Header offsets.
-constexpr size_t kFlags = 1;
-constexpr size_t kSeq = 2;
-constexpr size_t kHdrLen = 4;
-constexpr size_t kHeaderCrc = 6;
-constexpr size_t kSenderByte = 8;
-constexpr size_t kReceiverByte = 9;
-constexpr size_t kCmdWord = 10;
+// Field offsets.
+constexpr size_t kFlagsAt = 1;
+constexpr size_t kSeqAt = 2;
+constexpr size_t kHdrLenAt = 4;
+constexpr size_t kHeaderCrcAt = 6;
+constexpr size_t kSenderByteAt = 8;
+constexpr size_t kReceiverByteAt = 9;
+constexpr size_t kCmdWordAt = 10;
 
-// Payload block: payloadLen, payloadCrc, then the payload.
+// Payload block: payloadLen, payloadCrc (at offset 2), then the payload.
 constexpr size_t kBlockHeaderLen = 4;
-constexpr size_t kBlockCrc = 2;
+constexpr size_t kBlockCrcAt = 2;
 
 constexpr uint8_t kFlagAlwaysSet = 0x01;
 constexpr uint8_t kFlagAlwaysClear = 0x02;
@@ -77,9 +77,9 @@ int checkToken(const uint8_t* buf, size_t hdrLen) {
 void encodeV3(DevMsg& msg, uint8_t* frame) {
     const bool hasPayload = msg.len > kHeaderLen;
     frame[0] = frame::kStartByte;
-    frame[kFlags] = static_cast<uint8_t>(kFlagAlwaysSet | ((msg.frameType & 7) << 2) |
-                                         (hasPayload ? kFlagPayloadBlock : 0));
-    putLe16(frame + kSeq, msg.seq);
+    frame[kFlagsAt] = static_cast<uint8_t>(kFlagAlwaysSet | ((msg.frameType & 7) << 2) |
+                                           (hasPayload ? kFlagPayloadBlock : 0));
+    putLe16(frame + kSeqAt, msg.seq);
 
     size_t hdrLen = kHeaderLen;
     switch (msg.linkMode) {
@@ -104,13 +104,13 @@ void encodeV3(DevMsg& msg, uint8_t* frame) {
         break;
     }
     msg.receiverIdx = 0;
-    putLe16(frame + kHdrLen, static_cast<uint16_t>(hdrLen));
+    putLe16(frame + kHdrLenAt, static_cast<uint16_t>(hdrLen));
 
-    frame[kSenderByte] = nodeByte(wireNode(kV3, msg.sender), msg.senderIdx);
-    frame[kReceiverByte] = nodeByte(wireNode(kV3, msg.receiver), msg.receiverIdx);
+    frame[kSenderByteAt] = nodeByte(wireNode(kV3, msg.sender), msg.senderIdx);
+    frame[kReceiverByteAt] = nodeByte(wireNode(kV3, msg.receiver), msg.receiverIdx);
     const int set = wireCmdSet(kV3, msg.cmdSet) & 0x3F;
     const int id = wireCmdId(kV3, msg.cmdSet, msg.cmdId) & 0x3FF;
-    putLe16(frame + kCmdWord, static_cast<uint16_t>(set | (id << 6)));
+    putLe16(frame + kCmdWordAt, static_cast<uint16_t>(set | (id << 6)));
 
     if (!hasPayload) {
         msg.len = static_cast<uint16_t>(hdrLen);
@@ -124,41 +124,41 @@ void encodeV3(DevMsg& msg, uint8_t* frame) {
 
 void finishV3(uint8_t* frame) {
     frame[0] = frame::kStartByte;
-    frame[kFlags] = static_cast<uint8_t>((frame[kFlags] & ~kFlagAlwaysClear) | kFlagAlwaysSet);
+    frame[kFlagsAt] = static_cast<uint8_t>((frame[kFlagsAt] & ~kFlagAlwaysClear) | kFlagAlwaysSet);
     // The lengths come from our own encoder; the bounds only keep a damaged buffer from being overrun.
-    const size_t hdrLen = std::min<size_t>(getLe16(frame + kHdrLen), kFrameBufferSize);
-    putLe16(frame + kHeaderCrc, 0);
-    putLe16(frame + kHeaderCrc, crc16Usb(frame, hdrLen));
-    if (!(frame[kFlags] & kFlagsPayloadBlockAny) || hdrLen + kBlockHeaderLen > kFrameBufferSize) return;
+    const size_t hdrLen = std::min<size_t>(getLe16(frame + kHdrLenAt), kFrameBufferSize);
+    putLe16(frame + kHeaderCrcAt, 0);
+    putLe16(frame + kHeaderCrcAt, crc16Usb(frame, hdrLen));
+    if (!(frame[kFlagsAt] & kFlagsPayloadBlockAny) || hdrLen + kBlockHeaderLen > kFrameBufferSize) return;
     uint8_t* block = frame + hdrLen;
     const size_t blockLen = std::min<size_t>(getLe16(block) + kBlockHeaderLen, kFrameBufferSize - hdrLen);
-    putLe16(block + kBlockCrc, 0);
-    putLe16(block + kBlockCrc, crc16Usb(block, blockLen));
+    putLe16(block + kBlockCrcAt, 0);
+    putLe16(block + kBlockCrcAt, crc16Usb(block, blockLen));
 }
 
 int decodeV3(uint8_t* buf, size_t len, DevMsg* out) {
     if (!buf || !out) return kFrameNoBuffer;
     if (len < 1 || buf[0] != frame::kStartByte) return kFrameBadStart;
-    if (len < kHdrLen + 2) return kFrameHeaderTooShort;
-    size_t hdrLen = getLe16(buf + kHdrLen);
+    if (len < kHdrLenAt + 2) return kFrameHeaderTooShort; // not even the hdrLen field
+    size_t hdrLen = getLe16(buf + kHdrLenAt);
     if (hdrLen > len) return kFrameTruncated;
     if (hdrLen < kHeaderLen) return kFrameHeaderTooShort;
 
-    const uint16_t headerCrc = frame::crc16WithFieldZeroed(buf, hdrLen, kHeaderCrc);
-    if (headerCrc != getLe16(buf + kHeaderCrc)) {
-        KLOGE("crc16 error in header, crc16 received = 0x%04x, calculated =0x%04x", getLe16(buf + kHeaderCrc),
-              headerCrc);
+    const uint16_t headerCrc = frame::crc16WithFieldZeroed(buf, hdrLen, kHeaderCrcAt);
+    if (headerCrc != getLe16(buf + kHeaderCrcAt)) {
+        KLOGE("crc16 error in header, crc16 received = 0x%04x, calculated =0x%04x",
+              getLe16(buf + kHeaderCrcAt), headerCrc);
         return kFrameCrc16Mismatch;
     }
 
-    const uint8_t receiverByte = buf[kReceiverByte];
+    const uint8_t receiverByte = buf[kReceiverByteAt];
     const int receiverNode = receiverByte & 0x3F;
     const int networkHost = wireNode(kV3, kNodeHostNetwork);
     if (receiverNode != wireNode(kV3, kNodeHostUsb) && receiverNode != networkHost &&
         (receiverByte >> 6) != 1)
         return kFrameNotForHost;
 
-    const uint8_t flags = buf[kFlags];
+    const uint8_t flags = buf[kFlagsAt];
     const bool hasPayload = flags & kFlagsPayloadBlockAny;
     size_t payloadLen = 0;
     if (hasPayload) {
@@ -180,10 +180,10 @@ int decodeV3(uint8_t* buf, size_t len, DevMsg* out) {
         }
         uint8_t* block = buf + hdrLen;
         const uint16_t payloadCrc =
-            frame::crc16WithFieldZeroed(block, payloadLen + kBlockHeaderLen, kBlockCrc);
-        if (payloadCrc != getLe16(block + kBlockCrc)) {
+            frame::crc16WithFieldZeroed(block, payloadLen + kBlockHeaderLen, kBlockCrcAt);
+        if (payloadCrc != getLe16(block + kBlockCrcAt)) {
             KLOGE("crc16 error in payload, crc16 received = 0x%04x, calculated = 0x%04x",
-                  getLe16(block + kBlockCrc), payloadCrc);
+                  getLe16(block + kBlockCrcAt), payloadCrc);
             return kFrameCrc16Mismatch;
         }
     }
@@ -196,19 +196,19 @@ int decodeV3(uint8_t* buf, size_t len, DevMsg* out) {
     if (hdrLen > kHeaderLen) {
         if (hasPayload) std::memmove(buf + kHeaderLen, buf + hdrLen, payloadLen + kBlockHeaderLen);
         hdrLen = kHeaderLen;
-        putLe16(buf + kHdrLen, static_cast<uint16_t>(hdrLen));
+        putLe16(buf + kHdrLenAt, static_cast<uint16_t>(hdrLen));
     }
 
-    const uint16_t cmdWord = getLe16(buf + kCmdWord);
+    const uint16_t cmdWord = getLe16(buf + kCmdWordAt);
     out->cmdId = static_cast<uint16_t>(cmdWord >> 6);
     out->cmdSet = static_cast<uint8_t>(cmdWord & 0x3F);
     out->len = static_cast<uint16_t>(kHeaderLen + 1 + payloadLen); // counts the result byte as payload
     out->frameType = (flags >> 2) & 7;
-    out->seq = getLe16(buf + kSeq);
+    out->seq = getLe16(buf + kSeqAt);
     out->receiver = static_cast<uint8_t>(receiverNode);
     out->receiverIdx = static_cast<uint8_t>(receiverByte >> 6);
-    out->sender = buf[kSenderByte] & 0x3F;
-    out->senderIdx = static_cast<uint8_t>(buf[kSenderByte] >> 6);
+    out->sender = buf[kSenderByteAt] & 0x3F;
+    out->senderIdx = static_cast<uint8_t>(buf[kSenderByteAt] >> 6);
     out->protoVer = kProtoV3;
     out->payload[0] = (flags & kFlagError) ? kResultCameraError : static_cast<uint8_t>(payloadLen % 128);
     if (payloadLen > 0) std::memcpy(out->payload + 1, buf + hdrLen + kBlockHeaderLen, payloadLen);

@@ -6,6 +6,7 @@
 #include "frame_vectors.h"
 #include "korvel/protocol/frame_codec.h"
 #include "korvel/protocol/frame_token.h"
+#include "message_builder.h"
 
 using namespace korvel;
 using namespace korvel::test;
@@ -14,26 +15,14 @@ TEST(EncodeFrame, ChoosesTheFormatByProtocolVersionAndZeroesTheBuffer) {
     setFrameToken(kTestToken);
     std::array<uint8_t, kFrameBufferSize> frame;
 
-    DevMsg v3;
-    v3.seq = 0x1234;
-    v3.receiver = 1;
-    v3.cmdSet = 1;
-    v3.cmdId = 79;
-    v3.protoVer = 3;
-    v3.linkMode = 1;
+    DevMsg v3 =
+        makeMsg({.seq = 0x1234, .receiver = 1, .cmdSet = 1, .cmdId = 79, .protoVer = 3, .linkMode = 1});
     frame.fill(0xEE);
     ASSERT_EQ(encodeFrame(v3, frame.data()), kV3NetworkRequest.size());
     EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 20), kV3NetworkRequest);
-    EXPECT_TRUE(std::all_of(frame.begin() + 20, frame.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(allZeroFrom(frame.data() + 20, frame.data() + frame.size()));
 
-    DevMsg v2;
-    v2.len = 14;
-    v2.seq = 0x0102;
-    v2.receiver = 2;
-    v2.cmdSet = 2;
-    v2.cmdId = 4;
-    v2.payload[0] = 0xAB;
-    v2.payload[1] = 0xCD;
+    DevMsg v2 = makeMsg({.seq = 0x0102, .receiver = 2, .cmdSet = 2, .cmdId = 4, .payload = {0xAB, 0xCD}});
     frame.fill(0xEE);
     ASSERT_EQ(encodeFrame(v2, frame.data()), kV2HostRequest.size());
     EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 14), kV2HostRequest);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "frame_vectors.h"
 #include "korvel/protocol/frame_codec.h"
+#include "message_builder.h"
 #include "support/log_capture.h"
 
 using namespace korvel;
@@ -14,31 +16,17 @@ namespace {
 
 using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
 
-struct V2Message {
-    uint32_t frameType;
-    uint16_t seq;
-    uint8_t receiver, sender, cmdSet;
-    uint16_t cmdId;
-    Bytes payload;
-};
-
-DevMsg messageFor(const V2Message& m) {
-    DevMsg msg;
-    msg.len = static_cast<uint16_t>(12 + m.payload.size());
-    msg.frameType = m.frameType;
-    msg.seq = m.seq;
-    msg.receiver = m.receiver;
-    msg.sender = m.sender;
-    msg.cmdSet = m.cmdSet;
-    msg.cmdId = m.cmdId;
-    msg.linkMode = 1; // V2 never rewrites the sender, whatever the link
-    std::copy(m.payload.begin(), m.payload.end(), msg.payload);
-    return msg;
-}
-
-Bytes with(Bytes b, size_t offset, uint8_t value) {
-    b[offset] = value;
-    return b;
+MsgFields v2Message(uint32_t frameType, uint16_t seq, uint8_t receiver, uint8_t sender, uint8_t cmdSet,
+                    uint16_t cmdId, Bytes payload) {
+    // Link 1: V2 never rewrites the sender, whatever the link.
+    return {.frameType = frameType,
+            .seq = seq,
+            .receiver = receiver,
+            .sender = sender,
+            .cmdSet = cmdSet,
+            .cmdId = cmdId,
+            .payload = std::move(payload),
+            .linkMode = 1};
 }
 
 } // namespace
@@ -46,18 +34,18 @@ Bytes with(Bytes b, size_t offset, uint8_t value) {
 TEST(V2Encode, FramesMatchTheHandWorkedBytes) {
     const struct {
         const char* name;
-        V2Message msg;
+        MsgFields msg;
         const Bytes& expected;
     } cases[] = {
-        {"request with payload", {0, 0x0102, 2, 11, 2, 4, {0xAB, 0xCD}}, kV2HostRequest},
-        {"one-way, logical set 3 id 95 unknown in V2", {1, 0x00FF, 3, 11, 3, 95, {}}, kV2HostOneWayUnknownId},
-        {"response, unknown receiver, set without id table",
-         {2, 0xA0B0, 13, 6, 6, 0, {0x7F}},
+        {"request with payload", v2Message(0, 0x0102, 2, 11, 2, 4, {0xAB, 0xCD}), kV2HostRequest},
+        {"one-way, logical set 3 id 95 unknown in V2", v2Message(1, 0x00FF, 3, 11, 3, 95, {}),
+         kV2HostOneWayUnknownId},
+        {"response, unknown receiver, set without id table", v2Message(2, 0xA0B0, 13, 6, 6, 0, {0x7F}),
          kV2HostResponse},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DevMsg msg = messageFor(c.msg);
+        DevMsg msg = makeMsg(c.msg);
         const uint16_t lenBefore = msg.len;
         FrameBuffer frame{};
         encodeV2(msg, frame.data());
@@ -65,13 +53,13 @@ TEST(V2Encode, FramesMatchTheHandWorkedBytes) {
 
         EXPECT_EQ(msg.len, lenBefore);
         EXPECT_EQ(Bytes(frame.begin(), frame.begin() + msg.len), c.expected);
-        EXPECT_TRUE(std::all_of(frame.begin() + msg.len, frame.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(allZeroFrom(frame.data() + msg.len, frame.data() + frame.size()));
         EXPECT_EQ(msg.sender, c.msg.sender);
     }
 }
 
 TEST(V2Encode, EncodeWritesLittleEndianWorkingOrder) {
-    DevMsg msg = messageFor({0, 0x0102, 2, 11, 2, 4, {0xAB, 0xCD}});
+    DevMsg msg = makeMsg(v2Message(0, 0x0102, 2, 11, 2, 4, {0xAB, 0xCD}));
     FrameBuffer frame{};
     encodeV2(msg, frame.data());
     const Bytes expected = {0xAA, 0x0E, 0x00, 0x12, 0x02, 0x01, 0x00,
@@ -94,16 +82,8 @@ TEST(V2Decode, HeaderCheckVersion2Frame) {
     Bytes buf = kV2CameraResponseCrc8;
     DevMsg msg;
     ASSERT_EQ(decodeV2(buf.data(), buf.size(), &msg), 0);
-    EXPECT_EQ(msg.len, 17);
-    EXPECT_EQ(msg.frameType, 2u);
-    EXPECT_EQ(msg.seq, 0x0102);
-    EXPECT_EQ(msg.receiver, 14);
-    EXPECT_EQ(msg.sender, 2);
-    EXPECT_EQ(msg.cmdSet, 2);
-    EXPECT_EQ(msg.cmdId, 34);
-    EXPECT_EQ(msg.protoVer, 0u);
-    EXPECT_EQ(msg.result(), 4); // 17 - 13
-    EXPECT_EQ(Bytes(msg.payload + 1, msg.payload + 5), (Bytes{0xDE, 0xAD, 0xBE, 0xEF}));
+    // Result 17 - 13 = 4; byte 12 is not passed on.
+    expectRecord(msg, {17, 2, 0x0102, 14, 0, 2, 0, 2, 34, 0, 4, {0xDE, 0xAD, 0xBE, 0xEF}});
     EXPECT_TRUE(log.lines().empty());
 }
 

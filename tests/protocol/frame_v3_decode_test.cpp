@@ -4,6 +4,7 @@
 #include "korvel/protocol/frame_codec.h"
 #include "korvel/protocol/frame_token.h"
 #include "korvel/protocol/wire_tables.h"
+#include "message_builder.h"
 #include "support/log_capture.h"
 
 using namespace korvel;
@@ -31,11 +32,6 @@ Decoded decode(Bytes& buf, uint32_t linkMode) {
     return decode(buf, linkMode, buf.size());
 }
 
-Bytes with(Bytes b, size_t offset, uint8_t value) {
-    b[offset] = value;
-    return b;
-}
-
 } // namespace
 
 TEST_F(V3Decode, RecordsCarryWireNumbersResultAndPayload) {
@@ -43,122 +39,53 @@ TEST_F(V3Decode, RecordsCarryWireNumbersResultAndPayload) {
         const char* name;
         Bytes frame;
         uint32_t linkMode;
-        uint16_t len;
-        uint32_t frameType;
-        uint16_t seq;
-        uint8_t receiver, receiverIdx, sender, senderIdx, cmdSet;
-        uint16_t cmdId;
-        uint8_t result;
-        Bytes payload;
+        RecordFields
+            record; // len, frameType, seq, receiver/idx, sender/idx, set, id, protoVer, result, payload
     } cases[] = {
         {"response to the USB host",
          kV3CameraResponse,
          0,
-         16,
-         2,
-         0x1234,
-         10,
-         0,
-         2,
-         0,
-         2,
-         177,
-         3,
-         {0x0A, 0x0B, 0x0C}},
+         {16, 2, 0x1234, 10, 0, 2, 0, 2, 177, 3, 3, {0x0A, 0x0B, 0x0C}}},
         {"extensions skipped, right token",
          kV3CameraOneWayWithExtensions,
          1,
-         15,
-         1,
-         7,
-         12,
-         0,
-         4,
-         1,
-         4,
-         238,
-         2,
-         {0x55, 0xAA}},
+         {15, 1, 7, 12, 0, 4, 1, 4, 238, 3, 2, {0x55, 0xAA}}},
         {"error bit gives 254 whatever the length",
          kV3CameraError,
          0,
-         14,
-         2,
-         1,
-         10,
+         {14, 2, 1, 10, 0, 2, 0, 2, 177, 3, 254, {0x00}}},
+        {"200 bytes: result 200 mod 128 = 72, all copied",
+         v3CameraResponse200(),
          0,
-         2,
+         {213, 2, 2, 10, 0, 2, 0, 2, 177, 3, 72, countingBytes(200)}},
+        {"1023 bytes: the most a record holds",
+         v3CameraResponse1023(),
          0,
-         2,
-         177,
-         254,
-         {0x00}},
-        {"200 bytes: result 200 mod 128 = 72, all copied", v3CameraResponse200(), 0, 213, 2, 2, 10, 0, 2, 0,
-         2, 177, 72, countingBytes(200)},
-        {"1023 bytes: the most a record holds", v3CameraResponse1023(), 0, 1036, 2, 8, 10, 0, 2, 0, 2, 177,
-         127, countingBytes(1023)},
+         {1036, 2, 8, 10, 0, 2, 0, 2, 177, 3, 127, countingBytes(1023)}},
         {"network, hdrLen 12: no token to check",
          kV3NetworkResponseNoToken,
          1,
-         13,
-         2,
-         3,
-         12,
-         0,
-         2,
-         0,
-         2,
-         177,
-         0,
-         {}},
+         {13, 2, 3, 12, 0, 2, 0, 2, 177, 3, 0, {}}},
         {"network, only a type-2 item: passes",
          kV3HostTokenItemOnly,
          1,
-         13,
-         2,
-         4,
-         12,
-         0,
-         2,
-         0,
-         2,
-         177,
-         0,
-         {}},
+         {13, 2, 4, 12, 0, 2, 0, 2, 177, 3, 0, {}}},
         {"wrong token off the network link: not checked",
          kV3WrongToken,
          0,
-         13,
-         2,
-         4,
-         12,
+         {13, 2, 4, 12, 0, 2, 0, 2, 177, 3, 0, {}}},
+        {"other receiver with sub-index 1 passes",
+         kV3ToCameraIdx1,
          0,
-         2,
-         0,
-         2,
-         177,
-         0,
-         {}},
-        {"other receiver with sub-index 1 passes", kV3ToCameraIdx1, 0, 13, 2, 5, 2, 1, 10, 0, 2, 177, 0, {}},
+         {13, 2, 5, 2, 1, 10, 0, 2, 177, 3, 0, {}}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         const Decoded d = decode(c.frame, c.linkMode);
         ASSERT_EQ(d.code, 0);
-        EXPECT_EQ(d.msg.len, c.len);
-        EXPECT_EQ(d.msg.frameType, c.frameType);
-        EXPECT_EQ(d.msg.seq, c.seq);
-        EXPECT_EQ(d.msg.receiver, c.receiver);
-        EXPECT_EQ(d.msg.receiverIdx, c.receiverIdx);
-        EXPECT_EQ(d.msg.sender, c.sender);
-        EXPECT_EQ(d.msg.senderIdx, c.senderIdx);
-        EXPECT_EQ(d.msg.cmdSet, c.cmdSet);
-        EXPECT_EQ(d.msg.cmdId, c.cmdId);
-        EXPECT_EQ(d.msg.protoVer, 3u);
+        expectRecord(d.msg, c.record);
         EXPECT_EQ(d.msg.linkMode, c.linkMode);
-        EXPECT_EQ(d.msg.result(), c.result);
-        EXPECT_EQ(Bytes(d.msg.payload + 1, d.msg.payload + 1 + c.payload.size()), c.payload);
         EXPECT_TRUE(log.lines().empty());
     }
 }

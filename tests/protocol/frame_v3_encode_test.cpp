@@ -6,6 +6,7 @@
 #include "frame_vectors.h"
 #include "korvel/protocol/frame_codec.h"
 #include "korvel/protocol/frame_token.h"
+#include "message_builder.h"
 #include "support/log_capture.h"
 
 using namespace korvel;
@@ -15,153 +16,86 @@ namespace {
 
 using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
 
-struct V3EncodeCase {
-    const char* name;
-    uint32_t linkMode;
-    uint32_t frameType;
-    uint16_t seq;
-    uint8_t receiver, receiverIdx, sender, senderIdx, cmdSet;
-    uint16_t cmdId;
-    Bytes payload;
-    const Bytes& expected;
-    uint8_t senderAfter, senderIdxAfter;
-};
-
-DevMsg messageFor(const V3EncodeCase& c) {
-    DevMsg msg;
-    msg.len = static_cast<uint16_t>(12 + c.payload.size());
-    msg.frameType = c.frameType;
-    msg.seq = c.seq;
-    msg.receiver = c.receiver;
-    msg.receiverIdx = c.receiverIdx;
-    msg.sender = c.sender;
-    msg.senderIdx = c.senderIdx;
-    msg.cmdSet = c.cmdSet;
-    msg.cmdId = c.cmdId;
-    msg.protoVer = 3;
-    msg.linkMode = c.linkMode;
-    std::copy(c.payload.begin(), c.payload.end(), msg.payload);
-    return msg;
-}
-
 class V3Encode : public ::testing::Test {
 protected:
     void SetUp() override { setFrameToken(kTestToken); }
 };
 
+// Logical set 1 id 79 to the camera, as the image brightness setter sends it.
+MsgFields brightness(uint32_t linkMode) {
+    return {.seq = 0x1234, .receiver = 1, .cmdSet = 1, .cmdId = 79, .protoVer = 3, .linkMode = linkMode};
+}
+
 } // namespace
 
 TEST_F(V3Encode, FramesMatchTheHandWorkedBytes) {
-    const V3EncodeCase cases[] = {
-        {"request without payload, USB: 12 bytes",
-         0,
-         0,
-         0x1234,
-         1,
-         0,
-         11,
-         0,
-         1,
-         79,
-         {},
-         kV3UsbRequest,
-         11,
-         0},
-        {"same on the network: token extension, sender 6",
-         1,
-         0,
-         0x1234,
-         1,
-         0,
-         11,
-         0,
-         1,
-         79,
-         {},
-         kV3NetworkRequest,
-         6,
-         0},
+    MsgFields mtpWithNetworkSender = brightness(2);
+    mtpWithNetworkSender.sender = 6;
+    const struct {
+        const char* name;
+        MsgFields msg;
+        const Bytes& expected;
+        uint8_t senderAfter, senderIdxAfter;
+    } cases[] = {
+        {"request without payload, USB: 12 bytes", brightness(0), kV3UsbRequest, 11, 0},
+        {"same on the network: token extension, sender 6", brightness(1), kV3NetworkRequest, 6, 0},
         {"one-way with payload, USB",
-         0,
-         1,
-         5,
-         1,
-         0,
-         11,
-         0,
-         1,
-         79,
-         {0x32, 0, 0, 0},
+         {.frameType = 1,
+          .seq = 5,
+          .receiver = 1,
+          .cmdSet = 1,
+          .cmdId = 79,
+          .payload = {0x32, 0, 0, 0},
+          .protoVer = 3},
          kV3UsbOneWayWithPayload,
          11,
          0},
         {"request with payload, network",
-         1,
-         0,
-         0xBEEF,
-         3,
-         0,
-         11,
-         0,
-         3,
-         95,
-         {1, 2},
+         {.seq = 0xBEEF,
+          .receiver = 3,
+          .cmdSet = 3,
+          .cmdId = 95,
+          .payload = {1, 2},
+          .protoVer = 3,
+          .linkMode = 1},
          kV3NetworkRequestWithPayload,
          6,
          0},
-        {"MTP link writes sender 11 over what the command set",
-         2,
-         0,
-         0x1234,
-         1,
-         0,
-         6,
-         0,
-         1,
-         79,
-         {},
-         kV3UsbRequest,
-         11,
-         0},
+        {"MTP link writes sender 11 over what the command set", mtpWithNetworkSender, kV3UsbRequest, 11, 0},
         {"link mode 3: sender 6 index 1, receiver index forced to 0",
-         3,
-         2,
-         0,
-         2,
-         2,
-         11,
-         0,
-         2,
-         3,
-         {},
+         {.frameType = 2,
+          .receiver = 2,
+          .receiverIdx = 2,
+          .cmdSet = 2,
+          .cmdId = 3,
+          .protoVer = 3,
+          .linkMode = 3},
          kV3LinkMode3Response,
          6,
          1},
         {"unknown numbers; unknown link mode keeps the sender",
-         9,
-         0,
-         1,
-         99,
-         0,
-         3,
-         2,
-         50,
-         7,
-         {},
+         {.seq = 1,
+          .receiver = 99,
+          .sender = 3,
+          .senderIdx = 2,
+          .cmdSet = 50,
+          .cmdId = 7,
+          .protoVer = 3,
+          .linkMode = 9},
          kV3UnknownNumbers,
          3,
          2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DevMsg msg = messageFor(c);
+        DevMsg msg = makeMsg(c.msg);
         FrameBuffer frame{};
         encodeV3(msg, frame.data());
         finishV3(frame.data());
 
         ASSERT_EQ(msg.len, c.expected.size());
         EXPECT_EQ(Bytes(frame.begin(), frame.begin() + msg.len), c.expected);
-        EXPECT_TRUE(std::all_of(frame.begin() + msg.len, frame.end(), [](uint8_t b) { return b == 0; }))
+        EXPECT_TRUE(allZeroFrom(frame.data() + msg.len, frame.data() + frame.size()))
             << "bytes written past the frame";
         EXPECT_EQ(msg.sender, c.senderAfter);
         EXPECT_EQ(msg.senderIdx, c.senderIdxAfter);
@@ -170,15 +104,13 @@ TEST_F(V3Encode, FramesMatchTheHandWorkedBytes) {
 }
 
 TEST_F(V3Encode, EncodeLeavesBothCrcsForTheFinishStep) {
-    DevMsg msg;
-    msg.len = 16;
-    msg.frameType = 1;
-    msg.seq = 5;
-    msg.receiver = 1;
-    msg.cmdSet = 1;
-    msg.cmdId = 79;
-    msg.protoVer = 3;
-    msg.payload[0] = 0x32;
+    DevMsg msg = makeMsg({.frameType = 1,
+                          .seq = 5,
+                          .receiver = 1,
+                          .cmdSet = 1,
+                          .cmdId = 79,
+                          .payload = {0x32, 0, 0, 0},
+                          .protoVer = 3});
     FrameBuffer frame{};
     encodeV3(msg, frame.data());
 
@@ -190,11 +122,7 @@ TEST_F(V3Encode, EncodeLeavesBothCrcsForTheFinishStep) {
 
 TEST_F(V3Encode, PayloadTooLargeForTheBufferIsCutNotOverrun) {
     LogCapture log;
-    DevMsg msg;
-    msg.len = 12 + 1024;
-    msg.protoVer = 3;
-    msg.linkMode = 1;
-    std::fill(std::begin(msg.payload), std::end(msg.payload), 0x5A);
+    DevMsg msg = makeMsg({.payload = Bytes(1024, 0x5A), .protoVer = 3, .linkMode = 1});
     FrameBuffer frame{};
     encodeV3(msg, frame.data());
     finishV3(frame.data());
