@@ -8,6 +8,7 @@
 #include <linux/usb/video.h>
 #include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
+#include <mutex>
 #include <unistd.h>
 
 #include "korvel/log/log.h"
@@ -83,19 +84,19 @@ public:
     bool initExtensionUnit() override {
         if (unitId_) return true;
         if (!topology_) {
-            KLOGW("no usb descriptors for /dev/%s", node_.name.c_str());
+            KLOGD("no usb descriptors for /dev/%s", node_.name.c_str());
             return false;
         }
         const auto unit = findExtensionUnit(*topology_, kCameraExtensionUnitGuid, interfaceNumber());
         if (!unit) {
-            KLOGW("no camera extension unit on /dev/%s", node_.name.c_str());
+            KLOGD("no camera extension unit on /dev/%s", node_.name.c_str());
             return false;
         }
         // Reach the unit once through the driver before trusting it.
         const uint8_t selector = firstSelector(*unit);
         uint8_t info = 0;
         if (selector == 0 || query(unit->unitId, selector, UVC_GET_INFO, &info, 1) != kOk) {
-            KLOGW("extension unit %u on /dev/%s does not answer", unit->unitId, node_.name.c_str());
+            KLOGD("extension unit %u on /dev/%s does not answer", unit->unitId, node_.name.c_str());
             return false;
         }
         unitId_ = unit->unitId;
@@ -164,6 +165,14 @@ public:
     }
 
 private:
+    // The unit id, located on first use. Transfers run on several threads (the link's loop, callers of
+    // direct writes); the kernel serialises the requests themselves.
+    std::optional<uint8_t> extensionUnit() {
+        if (!initExtensionUnit()) return std::nullopt;
+        std::lock_guard<std::mutex> lock(unitMutex_);
+        return unitId_;
+    }
+
     std::optional<uint8_t> interfaceNumber() const {
         return node_.usb ? std::optional<uint8_t>(node_.usb->interfaceNumber) : std::nullopt;
     }
@@ -256,6 +265,7 @@ private:
     FdControlIo io_;
     StandardControls controls_;
     std::optional<UvcTopology> topology_;
+    std::mutex unitMutex_;
     std::optional<uint8_t> unitId_;
 };
 
