@@ -92,8 +92,7 @@ public:
             if (!queueBuffer(i)) return false;
         }
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (const int error = ioctlRetry(fd_, VIDIOC_STREAMON, &type)) {
-            KLOGE("capture: VIDIOC_STREAMON on %s: %s", nodePath_.c_str(), std::strerror(error));
+        if (!nodeCall(VIDIOC_STREAMON, "VIDIOC_STREAMON", &type)) {
             streamOff(); // takes back the queued buffers
             return false;
         }
@@ -127,10 +126,7 @@ private:
         format.fmt.pix.height = static_cast<uint32_t>(config_.height);
         format.fmt.pix.pixelformat = config_.fourcc;
         format.fmt.pix.field = V4L2_FIELD_ANY;
-        if (const int error = ioctlRetry(fd_, VIDIOC_S_FMT, &format)) {
-            KLOGE("capture: VIDIOC_S_FMT on %s: %s", nodePath_.c_str(), std::strerror(error));
-            return false;
-        }
+        if (!nodeCall(VIDIOC_S_FMT, "VIDIOC_S_FMT", &format)) return false;
         // The driver answers with the nearest format it has; anything else is not what was asked for.
         if (format.fmt.pix.pixelformat != config_.fourcc ||
             format.fmt.pix.width != static_cast<uint32_t>(config_.width) ||
@@ -161,24 +157,15 @@ private:
         request.count = kBufferCount;
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         request.memory = V4L2_MEMORY_MMAP;
-        if (const int error = ioctlRetry(fd_, VIDIOC_REQBUFS, &request)) {
-            KLOGE("capture: VIDIOC_REQBUFS on %s: %s", nodePath_.c_str(), std::strerror(error));
-            return false;
-        }
+        if (!nodeCall(VIDIOC_REQBUFS, "VIDIOC_REQBUFS", &request)) return false;
         buffersRequested_ = true;
         if (request.count == 0) {
             KLOGE("capture: %s gave no buffers", nodePath_.c_str());
             return false;
         }
         for (uint32_t i = 0; i < request.count; ++i) {
-            v4l2_buffer buffer{};
-            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            buffer.memory = V4L2_MEMORY_MMAP;
-            buffer.index = i;
-            if (const int error = ioctlRetry(fd_, VIDIOC_QUERYBUF, &buffer)) {
-                KLOGE("capture: VIDIOC_QUERYBUF on %s: %s", nodePath_.c_str(), std::strerror(error));
-                return false;
-            }
+            v4l2_buffer buffer = mmapBuffer(i);
+            if (!nodeCall(VIDIOC_QUERYBUF, "VIDIOC_QUERYBUF", &buffer)) return false;
             MappedBuffer mapped;
             mapped.length = buffer.length;
             mapped.data =
@@ -193,12 +180,22 @@ private:
     }
 
     bool queueBuffer(uint32_t index) {
+        v4l2_buffer buffer = mmapBuffer(index);
+        return nodeCall(VIDIOC_QBUF, "VIDIOC_QBUF", &buffer);
+    }
+
+    static v4l2_buffer mmapBuffer(uint32_t index) {
         v4l2_buffer buffer{};
         buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buffer.memory = V4L2_MEMORY_MMAP;
         buffer.index = index;
-        if (const int error = ioctlRetry(fd_, VIDIOC_QBUF, &buffer)) {
-            KLOGE("capture: VIDIOC_QBUF on %s: %s", nodePath_.c_str(), std::strerror(error));
+        return buffer;
+    }
+
+    // One request to the node; a failure is logged under the request's name.
+    bool nodeCall(unsigned long request, const char* name, void* arg) {
+        if (const int error = ioctlRetry(fd_, request, arg)) {
+            KLOGE("capture: %s on %s: %s", name, nodePath_.c_str(), std::strerror(error));
             return false;
         }
         return true;
@@ -221,9 +218,7 @@ private:
                 return;
             }
             if (fds[1].revents || stopping_.load()) return;
-            v4l2_buffer buffer{};
-            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            buffer.memory = V4L2_MEMORY_MMAP;
+            v4l2_buffer buffer = mmapBuffer(0);
             const int error = ioctlRetry(fd_, VIDIOC_DQBUF, &buffer);
             if (error == EAGAIN) continue;
             if (error) {

@@ -82,6 +82,7 @@ public:
     V4l2UvcDevice& operator=(const V4l2UvcDevice&) = delete;
 
     bool initExtensionUnit() override {
+        std::lock_guard<std::mutex> lock(unitMutex_);
         if (unitId_) return true;
         if (!topology_) {
             KLOGD("no usb descriptors for /dev/%s", node_.name.c_str());
@@ -105,14 +106,16 @@ public:
     }
 
     int xuGet(uint8_t selector, XuBlock& block) override {
-        if (!unitId_ && !initExtensionUnit()) return kErrFailed;
-        return query(*unitId_, selector, UVC_GET_CUR, block.data(), static_cast<uint16_t>(block.size()));
+        const auto unit = extensionUnit();
+        if (!unit) return kErrFailed;
+        return query(*unit, selector, UVC_GET_CUR, block.data(), static_cast<uint16_t>(block.size()));
     }
 
     int xuSet(uint8_t selector, const XuBlock& block) override {
-        if (!unitId_ && !initExtensionUnit()) return kErrFailed;
+        const auto unit = extensionUnit();
+        if (!unit) return kErrFailed;
         XuBlock copy = block; // the driver's request takes a writable buffer
-        return query(*unitId_, selector, UVC_SET_CUR, copy.data(), static_cast<uint16_t>(copy.size()));
+        return query(*unit, selector, UVC_SET_CUR, copy.data(), static_cast<uint16_t>(copy.size()));
     }
 
     bool hasVideoProcAmp() override { return hasProcessingUnit(); }
