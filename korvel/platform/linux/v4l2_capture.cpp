@@ -89,7 +89,10 @@ public:
         }
         if (thread_.joinable()) return true;
         for (uint32_t i = 0; i < buffers_.size(); ++i) {
-            if (!queueBuffer(i)) return false;
+            if (!queueBuffer(i)) {
+                streamOff(); // takes back the buffers queued so far
+                return false;
+            }
         }
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (!nodeCall(VIDIOC_STREAMON, "VIDIOC_STREAMON", &type)) {
@@ -220,7 +223,8 @@ private:
             if (fds[1].revents || stopping_.load()) return;
             v4l2_buffer buffer = mmapBuffer(0);
             const int error = ioctlRetry(fd_, VIDIOC_DQBUF, &buffer);
-            if (error == EAGAIN) continue;
+            // Nothing ready is normal after a spurious wake-up, but not when the node reports an error.
+            if (error == EAGAIN && !(fds[0].revents & POLLERR)) continue;
             if (error) {
                 KLOGE("capture: VIDIOC_DQBUF on %s: %s", nodePath_.c_str(), std::strerror(error));
                 return;
