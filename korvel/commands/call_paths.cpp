@@ -39,6 +39,17 @@ int protocolGet(CommandTarget& target, const CommandRow& row, const AnswerReader
     return 0;
 }
 
+int getMessage(CommandTarget& target, const CommandRow& row,
+               const std::function<bool(const Answer&)>& decode) {
+    bool decoded = true;
+    if (protocolGet(target, row, [&](const Answer& a) { decoded = decode(a); }) != 0) return -1;
+    if (!decoded) {
+        KLOGE("parse message failed");
+        return -1;
+    }
+    return 0;
+}
+
 platform::XuBlock xuBlock(uint8_t code, std::initializer_list<uint8_t> args) {
     platform::XuBlock block{};
     block[0] = code;

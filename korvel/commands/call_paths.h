@@ -44,9 +44,40 @@ int protocolSetOrDirect(CommandTarget& target, const CommandRequest& request, bo
 int protocolGet(CommandTarget& target, const CommandRow& row, const AnswerReader& read,
                 std::vector<uint8_t> payload = {});
 
+// Path 2 for a protocol-buffer answer: "parse message failed" and -1 when it does not decode.
+int getMessage(CommandTarget& target, const CommandRow& row,
+               const std::function<bool(const Answer&)>& decode);
+
 // "cached on net": the network link answers from the status cache.
 inline bool cachedOnNet(CommandTarget& target) {
     return target.devMode() == kLinkNet;
+}
+
+// Payloads of one argument.
+inline std::vector<uint8_t> i32Payload(int32_t value) {
+    return ByteWriter(4).le32(static_cast<uint32_t>(value)).take();
+}
+inline std::vector<uint8_t> u8Payload(uint8_t value) {
+    return {value};
+}
+
+// Path 2 for a 32-bit value at offset 0 of the answer.
+template <class T>
+int getI32(CommandTarget& target, const CommandRow& row, T& out, std::vector<uint8_t> payload = {}) {
+    return protocolGet(
+        target, row, [&out](const Answer& a) { out = static_cast<T>(a.i32(0)); }, std::move(payload));
+}
+// The same, answered from the status cache on the network link.
+template <class T> int getI32CachedOnNet(CommandTarget& target, const CommandRow& row, T& out, T cached) {
+    if (cachedOnNet(target)) {
+        out = cached;
+        return 0;
+    }
+    return getI32(target, row, out);
+}
+// Path 2 for a flag byte at offset 0 (non-zero: set).
+inline int getFlag(CommandTarget& target, const CommandRow& row, bool& out) {
+    return protocolGet(target, row, [&out](const Answer& a) { out = a.u8(0) != 0; });
 }
 
 // Path 4: a zeroed 60-byte block with the code, the argument count and the arguments.

@@ -39,7 +39,6 @@ struct CommandCache {
     int32_t focusPos = 0;
     int32_t afcTrackMode = 0;
     int32_t faceFocusState = 0;
-    int32_t zoomPosition = 0;
 
     // Recording and streaming.
     uint32_t timelapseDelay = 0;
