@@ -7,6 +7,7 @@
 #include "korvel/commands/command_cache.h"
 #include "korvel/commands/command_target.h"
 #include "korvel/commands/uvc_protocol.h"
+#include "support/log_capture.h"
 
 namespace korvel::test {
 
