@@ -10,19 +10,10 @@
 namespace korvel {
 
 int CameraCommands::cameraGetImageParamRange() {
-    uint8_t length = 0;
+    // The answer (260 bytes) is longer than the result byte can count, so it is read from the whole buffer.
     RangeTable& table = t_.uvc().ranges();
-    bool stored = false;
-    if (protocolGet(t_, cameraRow(__func__, 125), [&](const Answer& a) {
-            length = a.length();
-            stored = storeImageParamRanges(a.data(), a.length(), table);
-        }) != 0)
-        return -1;
-    if (!stored) {
-        KLOGE("%s: answer of %d bytes holds no ranges", __func__, length);
-        return -1;
-    }
-    return 0;
+    return protocolGet(t_, cameraRow(__func__, 125),
+                       [&](const Answer& a) { storeImageParamRanges(a.data(), kAnswerBufferSize, table); });
 }
 
 int CameraCommands::rangeOf(RangeKind kind, UvcParamRange& range,

@@ -10,7 +10,7 @@ namespace korvel {
 
 constexpr size_t kImageParamRangeAnswerSize = 4 + kRangeKindCount * 16;
 
-// Stores each range (flags 0, valid) and logs it. False, with nothing stored, when the answer is too short.
+// Stores each range (flags 0, valid) and logs it. False, with nothing stored, when the buffer is too short.
 bool storeImageParamRanges(const uint8_t* answer, size_t length, RangeTable& table);
 
 } // namespace korvel
