@@ -50,7 +50,7 @@ int getMessage(CommandTarget& target, const CommandRow& row,
 
 // "cached on net": the network link answers from the status cache.
 inline bool cachedOnNet(CommandTarget& target) {
-    return target.devMode() == kLinkNet;
+    return target.devMode() == kModeNet;
 }
 
 // Payloads of one argument.
@@ -108,7 +108,7 @@ int callbackGet(CommandTarget& target, const CallbackGetRow<Record>& row, Record
     static_assert(std::is_trivially_copyable_v<Record>);
     // The callback is ours: it is moved into the engine or destroyed on return, never called here.
     const int mode = target.devMode();
-    if (method != GetMethodAsync && row.cached && (mode == kLinkNet || mode == kLinkMtp)) {
+    if (method != GetMethodAsync && row.cached && (mode == kModeNet || mode == kModeMtp)) {
         if (!out) return -1;
         *out = *row.cached;
         return 0;

@@ -205,7 +205,7 @@ private:
     int rangeOf(RangeKind kind, UvcParamRange& range, const std::function<int(UvcParamRange&)>& readUsb);
     // The image getters: the standard control on USB, the cached value on product type 3, else refused.
     int imageGet(UvcControl control, int32_t cached, int& value);
-    bool usb() const { return t_.devMode() == kLinkUsb; }
+    bool usb() const { return t_.devMode() == kModeUsb; }
     bool usbNotType3() { return usb() && t_.productType() != 3; }
 
     CommandTarget& t_;

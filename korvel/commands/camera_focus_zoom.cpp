@@ -107,10 +107,10 @@ int CameraCommands::cameraGetZoomAbsoluteR(float& ratio) {
     if (cameraGetRangeZoomAbsoluteR(range) != 0) return -1;
     int32_t position = 0;
     const int mode = t_.devMode();
-    if (mode == kLinkUsb) {
+    if (mode == kModeUsb) {
         bool autoMode = false;
         if (t_.uvc().get(UvcControl::Zoom, position, autoMode) != 0) return -1;
-    } else if (mode == kLinkNet || mode == kLinkMtp) {
+    } else if (mode == kModeNet || mode == kModeMtp) {
         // The status reports carry the zoom position as a percentage of the camera's range.
         position = t_.cameraStatusByte(kStatusZoomPercent);
     } else if (protocolGet(t_, cameraRow(__func__, 44), [&](const Answer& a) {

@@ -59,7 +59,7 @@ int CameraCommands::cameraSetSystemTimeR(unsigned int seconds, unsigned int micr
 }
 
 int CameraCommands::cameraGetSystemTimeR(unsigned int& seconds, unsigned int& microseconds, int& zone) {
-    if (t_.devMode() == kLinkNet) {
+    if (t_.devMode() == kModeNet) {
         // The reported clock has moved on since the report arrived.
         const CommandCache& cache = t_.commandCache();
         const int64_t nowNs =
@@ -133,7 +133,7 @@ int CameraCommands::cameraSetPrepareLogR() {
     const CommandRow row = cameraRow(__func__, 0);
     const auto shellLine = [&](std::string_view line) {
         CommandRequest request{row, ByteWriter(1 + line.size()).u8(20).bytes(line.data(), line.size()).take(),
-                               kLinkUsb};
+                               kModeUsb};
         return protocolSetOrDirect(t_, request, true);
     };
     if (shellLine("cp /app/private/LogFac* /log/ai/ -rf &") != 0) return -1;

@@ -13,9 +13,9 @@ class UvcProtocol;
 struct CommandCache;
 
 // Link modes as Device::DevMode numbers them.
-constexpr int kLinkUsb = 0;
-constexpr int kLinkNet = 1;
-constexpr int kLinkMtp = 2;
+constexpr int kModeUsb = 0;
+constexpr int kModeNet = 1;
+constexpr int kModeMtp = 2;
 
 constexpr int kAnswerBufferSize = 1024;
 

@@ -89,7 +89,7 @@ struct CallbackProbe {
 };
 
 TEST(CallbackGetter, CachedSynchronousReadsSendNothingAndDropTheCallbackUncalled) {
-    for (int mode : {kLinkNet, kLinkMtp}) {
+    for (int mode : {kModeNet, kModeMtp}) {
         for (int method : {0, 2}) {
             FakeTarget target;
             target.mode = mode;
@@ -142,7 +142,7 @@ TEST(CallbackGetter, SynchronousReadParsesZeroesOnFailureAndNeverCallsBack) {
 
 TEST(CallbackGetter, AsynchronousReadHandsTheCallbackAndAParserToTheEngine) {
     FakeTarget target;
-    target.mode = kLinkNet;
+    target.mode = kModeNet;
     const Pair cached{5, 6};
     CallbackGetRow<Pair> row{cameraRow("cameraGetFaceFocusR", 4), {}, parsePair, &cached, {}};
     CallbackProbe probe;

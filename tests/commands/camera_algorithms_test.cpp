@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(CameraAlgorithms, UsbTakesTheStandardControlsAndSendsNothing) {
-    useLink(kLinkUsb, 2);
+    useLink(kModeUsb, 2);
     ASSERT_EQ(c.cameraSetImageBrightnessR(10), 0);
     ASSERT_EQ(c.cameraSetImageSharpR(11), 0);
     ASSERT_EQ(c.cameraSetMAEIsoR(4), 0);
@@ -66,7 +66,7 @@ TEST_F(CameraAlgorithms, UsbTakesTheStandardControlsAndSendsNothing) {
 }
 
 TEST_F(CameraAlgorithms, UsbExtensionUnitFormsDependOnTheProduct) {
-    useLink(kLinkUsb, 0);
+    useLink(kModeUsb, 0);
     ASSERT_EQ(c.cameraSetWdrR(5), 0);
     ASSERT_EQ(c.cameraSetAudioAGCR(true), 0);
     ASSERT_EQ(c.cameraSetAudioNoiseReduceR(true, 7), 0);
@@ -81,7 +81,7 @@ TEST_F(CameraAlgorithms, UsbExtensionUnitFormsDependOnTheProduct) {
     EXPECT_TRUE(target.sent.empty());
 
     // Product type 3 keeps the protocol on USB for these, except face AE.
-    useLink(kLinkUsb, 3);
+    useLink(kModeUsb, 3);
     ASSERT_EQ(c.cameraSetWdrR(5), 0);
     ASSERT_EQ(c.cameraSetAudioAGCR(true), 0);
     ASSERT_EQ(c.cameraSetAudioNoiseReduceR(true, 7), 0);
@@ -92,7 +92,7 @@ TEST_F(CameraAlgorithms, UsbExtensionUnitFormsDependOnTheProduct) {
 }
 
 TEST_F(CameraAlgorithms, ExtensionUnitFormsOffUsbFailWithTheirText) {
-    useLink(kLinkNet, 0);
+    useLink(kModeNet, 0);
     target.xuResult = -1; // the target refuses off USB
     EXPECT_EQ(c.cameraSetImageFlipHorizonU(1), -1);
     EXPECT_TRUE(log.contains("cameraSetImageFlipHorizonU 20 failed", 100));
@@ -101,13 +101,13 @@ TEST_F(CameraAlgorithms, ExtensionUnitFormsOffUsbFailWithTheirText) {
 TEST_F(CameraAlgorithms, ImageGettersOffUsbAnswerForProductThreeOnly) {
     target.cache.hue = 12;
     target.status[30] = 0x20; // anti-flicker value 2 in bits 4-5
-    useLink(kLinkNet, 3);
+    useLink(kModeNet, 3);
     int value = 0;
     ASSERT_EQ(c.cameraGetImageHueR(value), 0);
     EXPECT_EQ(value, 12);
     ASSERT_EQ(c.cameraGetAntiFlickR(value), 0);
     EXPECT_EQ(value, 2);
-    useLink(kLinkMtp, 0);
+    useLink(kModeMtp, 0);
     EXPECT_EQ(c.cameraGetImageHueR(value), -1);
     EXPECT_EQ(c.cameraGetAntiFlickR(value), -1);
     EXPECT_TRUE(target.sent.empty());
@@ -115,7 +115,7 @@ TEST_F(CameraAlgorithms, ImageGettersOffUsbAnswerForProductThreeOnly) {
 
 TEST_F(CameraAlgorithms, AbsoluteExposureOnUsbByProductAndFirmware) {
     // Product 0: the standard control with the step of the code; a missing code 12 is the first pair's -13.
-    useLink(kLinkUsb, 0);
+    useLink(kModeUsb, 0);
     ASSERT_EQ(c.cameraSetExposureAbsolute(12, false), 0);
     ASSERT_EQ(c.cameraSetExposureAbsolute(21, true), 0);
     EXPECT_EQ(device.calls,
@@ -128,7 +128,7 @@ TEST_F(CameraAlgorithms, AbsoluteExposureOnUsbByProductAndFirmware) {
     EXPECT_FALSE(autoExposure);
 
     // Product 2 with status version 31: command 5 with auto + 1 and the denominator (code 12: 1).
-    useLink(kLinkUsb, 2);
+    useLink(kModeUsb, 2);
     target.status[0] = 31;
     ASSERT_EQ(c.cameraSetExposureAbsolute(12, true), 0);
     ASSERT_EQ(c.cameraSetExposureAbsolute(33, false), 0);
@@ -145,7 +145,7 @@ TEST_F(CameraAlgorithms, AbsoluteExposureOnUsbByProductAndFirmware) {
 }
 
 TEST_F(CameraAlgorithms, AbsoluteExposureOffUsbGoesThroughModeAndShutter) {
-    useLink(kLinkNet, 2);
+    useLink(kModeNet, 2);
     target.cache.exposureMode = 2;
     target.cache.maeShutter = 28;
     int code = 0;
@@ -169,7 +169,7 @@ TEST_F(CameraAlgorithms, AbsoluteExposureOffUsbGoesThroughModeAndShutter) {
 }
 
 TEST_F(CameraAlgorithms, ExposureRangeFromCommandSevenIsConvertedAndKept) {
-    useLink(kLinkUsb, 2);
+    useLink(kModeUsb, 2);
     target.status[0] = 40;
     // step 1; minimum 1 (code 10), maximum 3900 (nearest 4000: code 44), default 290 (tie 250/330: code 32).
     target.replies.push_back({13, {1, 1, 0, 0, 0, 0x3C, 0x0F, 0, 0, 0x22, 0x01, 0, 0}});
@@ -186,7 +186,7 @@ TEST_F(CameraAlgorithms, ExposureRangeFromCommandSevenIsConvertedAndKept) {
 }
 
 TEST_F(CameraAlgorithms, ExposureRangeFromTheStandardControlIsConvertedEveryTime) {
-    useLink(kLinkUsb, 0);
+    useLink(kModeUsb, 0);
     device.cameraControls[4].range = {-13, -1, 1, -6, 3};
     UvcParamRange range;
     ASSERT_EQ(c.cameraGetRangeExposureAbsolute(range), 0);
@@ -198,7 +198,7 @@ TEST_F(CameraAlgorithms, ExposureRangeFromTheStandardControlIsConvertedEveryTime
 }
 
 TEST_F(CameraAlgorithms, AbsoluteFocusFollowsTheAutoFocusMode) {
-    useLink(kLinkNet, 3);
+    useLink(kModeNet, 3);
     target.cache.autoFocusMode = 1;
     ASSERT_EQ(c.cameraSetFocusAbsolute(120, false), 0);
     ASSERT_EQ(target.sent.size(), 2u);
@@ -214,18 +214,18 @@ TEST_F(CameraAlgorithms, AbsoluteFocusFollowsTheAutoFocusMode) {
     EXPECT_EQ(position, 5);
 
     // Off the network the mode is asked; a failure shows both texts.
-    useLink(kLinkMtp, 3);
+    useLink(kModeMtp, 3);
     EXPECT_EQ(c.cameraSetFocusAbsolute(1, true), -1);
     EXPECT_TRUE(log.contains("error occurred in cameraGetAutoFocusModeR, ret_val = -3", 100));
     EXPECT_TRUE(log.contains("get auto focus mode failed", 100));
 
-    useLink(kLinkUsb, 0);
+    useLink(kModeUsb, 0);
     ASSERT_EQ(c.cameraSetFocusAbsolute(40, true), 0);
     EXPECT_EQ(device.calls.back(), "cameraControlSet 6 40 1");
 }
 
 TEST_F(CameraAlgorithms, ZoomRatioOnUsbUsesTheZoomControlRange) {
-    useLink(kLinkUsb, 0);
+    useLink(kModeUsb, 0);
     device.cameraControls[3] = {250, platform::kControlFlagManual, {100, 400, 1, 100, 2}};
     ASSERT_EQ(c.cameraSetZoomAbsoluteR(1.5f), 0);
     float ratio = 0;
@@ -249,7 +249,7 @@ Bytes rangesAnswer(int32_t zoomMin, int32_t zoomMax, int32_t gain) {
 }
 
 TEST_F(CameraAlgorithms, RangesOffUsbComeFromOneRequestAndAreKept) {
-    useLink(kLinkNet, 3);
+    useLink(kModeNet, 3);
     const Bytes answer = rangesAnswer(0, 100, 6400);
     // The engine reports the 260-byte payload's length modulo 128.
     target.replies.push_back({static_cast<uint8_t>(answer.size() % 128), answer});
@@ -269,7 +269,7 @@ TEST_F(CameraAlgorithms, RangesOffUsbComeFromOneRequestAndAreKept) {
 
     // A failed request leaves the table empty for the next try.
     test::FakeTarget silent;
-    silent.mode = kLinkMtp;
+    silent.mode = kModeMtp;
     CameraCommands other(silent);
     EXPECT_EQ(other.cameraGetRangeFocusAbsolute(range), -1);
     EXPECT_TRUE(log.contains("error occurred in cameraGetImageParamRange, ret_val = -3", 100));
@@ -278,7 +278,7 @@ TEST_F(CameraAlgorithms, RangesOffUsbComeFromOneRequestAndAreKept) {
 }
 
 TEST_F(CameraAlgorithms, CommandFortyFourIsOnlyForOtherLinks) {
-    useLink(kLinkNet, 3);
+    useLink(kModeNet, 3);
     target.uvcProtocol.ranges()[RangeKind::ZoomAbsolute] = {0, 100, 1, 0, 0, true};
     target.status[20] = 50;
     float ratio = 0;
@@ -291,7 +291,7 @@ TEST_F(CameraAlgorithms, CommandFortyFourIsOnlyForOtherLinks) {
 }
 
 TEST_F(CameraAlgorithms, SystemTimeOnTheNetworkAdvancesTheCachedClock) {
-    useLink(kLinkNet, 3);
+    useLink(kModeNet, 3);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     target.cache.systemTime = {1000, 999900, 8};
@@ -307,14 +307,14 @@ TEST_F(CameraAlgorithms, SystemTimeOnTheNetworkAdvancesTheCachedClock) {
 }
 
 TEST_F(CameraAlgorithms, PrepareLogByProduct) {
-    useLink(kLinkUsb, 3);
+    useLink(kModeUsb, 3);
     ASSERT_EQ(c.cameraSetPrepareLogR(), 0);
     ASSERT_EQ(target.sent.size(), 1u);
     EXPECT_EQ(target.sent[0].how, "direct");
     EXPECT_EQ(target.sent[0].request.row.cmdId, 115);
 
     target.sent.clear();
-    useLink(kLinkNet, 0);
+    useLink(kModeNet, 0);
     ASSERT_EQ(c.cameraSetPrepareLogR(), 0);
     ASSERT_EQ(target.sent.size(), 2u);
     const std::string first = "cp /app/private/LogFac* /log/ai/ -rf &";
@@ -341,7 +341,7 @@ TEST_F(CameraAlgorithms, PrepareLogByProduct) {
 }
 
 TEST_F(CameraAlgorithms, PanTiltMovesAreClampedAndScaled) {
-    useLink(kLinkUsb, 0);
+    useLink(kModeUsb, 0);
     device.cameraControls[0].range = {-170, 170, 1, 0, 2};
     device.cameraControls[1].range = {-30, 30, 1, 0, 2};
     device.panRelative = {-200, 200, 1, 0, 0};
@@ -369,7 +369,7 @@ TEST_F(CameraAlgorithms, PanTiltMovesAreClampedAndScaled) {
 }
 
 TEST_F(CameraAlgorithms, FaceFocusCallbackGetterUsesTheCachedStateOnTheNetwork) {
-    useLink(kLinkNet, 3);
+    useLink(kModeNet, 3);
     target.cache.faceFocusState = 1;
     int calls = 0;
     int state = 0;
@@ -380,7 +380,7 @@ TEST_F(CameraAlgorithms, FaceFocusCallbackGetterUsesTheCachedStateOnTheNetwork) 
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(target.sent.empty());
 
-    useLink(kLinkUsb, 0);
+    useLink(kModeUsb, 0);
     target.replies.push_back({1, {1}});
     state = 0;
     ASSERT_EQ(c.cameraGetFaceFocusR(&state, {}, nullptr, GetMethodSync), 0);

@@ -394,7 +394,7 @@ TEST(CameraGetters, EachReadsItsAnswerIntoTypedOutputs) {
     for (const GetterCase& c : getterCases()) {
         SCOPED_TRACE(c.name);
         test::FakeTarget target;
-        target.mode = kLinkMtp;
+        target.mode = kModeMtp;
         target.replies.push_back({static_cast<uint8_t>(c.answer.size()), c.answer});
         CameraCommands commands(target);
         c.callAndCheck(commands);
@@ -410,7 +410,7 @@ TEST(CameraGetters, EachReadsItsAnswerIntoTypedOutputs) {
 TEST(CameraGetters, FailedAnswersAreMinusOneWithTheOperationsText) {
     for (const GetterCase& c : getterCases()) {
         test::FakeTarget target;
-        target.mode = kLinkMtp;
+        target.mode = kModeMtp;
         target.replies.push_back({254, {}});
         CameraCommands commands(target);
         test::LogCapture log;
@@ -429,7 +429,7 @@ TEST(CameraGetters, FailedAnswersAreMinusOneWithTheOperationsText) {
 
 TEST(CameraGetters, UndecodableListsSayParseMessageFailed) {
     test::FakeTarget target;
-    target.mode = kLinkNet;
+    target.mode = kModeNet;
     target.replies.push_back({2, {0x0A, 9}});
     target.replies.push_back({2, {0x0A, 9}});
     CameraCommands commands(target);
@@ -444,7 +444,7 @@ TEST(CameraGetters, UndecodableListsSayParseMessageFailed) {
 
 TEST(CameraGetters, CachedOnNetSendNothing) {
     test::FakeTarget target;
-    target.mode = kLinkNet;
+    target.mode = kModeNet;
     CommandCache& cache = target.cache;
     cache.mirrorFlip = 1, cache.rotationDegree = 90, cache.wdrState = 1, cache.whiteBalanceType = 0;
     cache.whiteBalanceValue = 4500, cache.exposureMode = 2, cache.maeShutter = 30, cache.saeShutter = 31;

@@ -305,7 +305,7 @@ TEST(CameraSetters, EachSendsItsCommandAndPayloadOneWay) {
     for (const SetterCase& c : setterCases()) {
         SCOPED_TRACE(c.name);
         test::FakeTarget target;
-        target.mode = kLinkNet;
+        target.mode = kModeNet;
         target.product = 3;
         CameraCommands commands(target);
         ASSERT_EQ(c.call(commands), 0);
@@ -325,7 +325,7 @@ TEST(CameraSetters, EachSendsItsCommandAndPayloadOneWay) {
 TEST(CameraSetters, EngineRefusalIsMinusOneWithTheOperationsText) {
     for (const SetterCase& c : setterCases()) {
         test::FakeTarget target;
-        target.mode = kLinkNet;
+        target.mode = kModeNet;
         target.engineResult = -6;
         CameraCommands commands(target);
         test::LogCapture log;
@@ -337,7 +337,7 @@ TEST(CameraSetters, EngineRefusalIsMinusOneWithTheOperationsText) {
 
 TEST(CameraSetters, VersionZeroFramesUseTheNarrowForms) {
     test::FakeTarget target;
-    target.mode = kLinkNet;
+    target.mode = kModeNet;
     target.version = 0;
     CameraCommands commands(target);
     ASSERT_EQ(commands.cameraSetFaceFocusR(true), 0);

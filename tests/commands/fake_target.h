@@ -23,7 +23,7 @@ public:
         std::vector<uint8_t> payload;
     };
 
-    int mode = kLinkUsb;
+    int mode = kModeUsb;
     int product = 2;
     int version = 3;
     bool paused = false;
