@@ -1,0 +1,187 @@
+#pragma once
+// One simulated camera: its identity, what it stores and answers, the faults it plays, and the record of
+// every frame and extension-unit block it received. Transports (UDP, the simulated USB device) feed it host
+// frames and take the frames it sends from its outbox.
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korvel/base/clock.h"
+#include "korvel/platform/platform.h"
+#include "sim/camera_config.h"
+#include "sim/faults.h"
+#include "sim/frame_builder.h"
+#include "sim/proto_messages.h"
+#include "sim/received_frame.h"
+#include "sim/settings_store.h"
+#include "sim/uvc_controls.h"
+#include "sim/wire_commands.h"
+
+namespace camsim {
+
+class UdpServer;
+struct HostFrame;
+
+using StatusBlock = std::array<uint8_t, 60>;
+
+// Where a host frame came from on the network (IPv4 address and port in host byte order).
+struct HostEndpoint {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    bool operator==(const HostEndpoint&) const = default;
+};
+
+// A gimbal preset stored through the extension unit (positions in hundredths, as the blocks carry them).
+struct XuPreset {
+    uint8_t id = 0;
+    std::array<int16_t, 4> pos{};
+    std::string name;
+};
+
+class Camera : public std::enable_shared_from_this<Camera> {
+public:
+    explicit Camera(CameraConfig cfg = {});
+    ~Camera(); // stops the UDP thread
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    const CameraConfig& config() const { return cfg_; }
+    bool v3() const { return cfg_.v3(); }
+    Link link() const;
+    // Plugging into the simulated USB backend or serving UDP sets the link.
+    void setLink(Link link);
+
+    // ---- network personality ----
+    // Serves a real UDP socket on ip:port (port 0: any free port) from its own thread.
+    bool serveUdp(const std::string& ip, uint16_t port = 9999);
+    void stopUdp();
+    uint16_t udpPort() const;
+
+    // ---- the core ----
+    // Checks one host frame, records it and returns what the camera sends back (faults applied, except the
+    // delay). `len` may exceed the frame: a USB block carries padding after it.
+    std::vector<std::vector<uint8_t>> handleHostFrame(const uint8_t* data, size_t len);
+    // For transports: as handleHostFrame, with the replies put into the outbox (after answerDelay).
+    void receiveFromHost(const uint8_t* data, size_t len, std::optional<HostEndpoint> source = std::nullopt);
+    // The oldest outbox frame whose time has come.
+    std::optional<std::vector<uint8_t>> takeFrameForHost();
+    // When the oldest waiting outbox frame becomes due (library time); empty when the outbox is empty.
+    std::optional<korvel::Clock::time_point> nextFrameDue() const;
+    // Called (without the camera's lock) whenever a frame enters the outbox.
+    void setOutboxListener(std::function<void()> listener);
+    // Where the camera's frames go on the network: the last host that sent it a datagram.
+    std::optional<HostEndpoint> hostEndpoint() const;
+    // The token the camera accepts from the host (learned from its first frame or its registration).
+    std::optional<FrameToken> hostToken() const;
+
+    // ---- unsolicited messages (one-way frames into the outbox) ----
+    void sendUnsolicited(int wireSet, int wireId, const std::vector<uint8_t>& payload);
+    // False when this protocol version has no wire number for the command.
+    bool sendUnsolicited(Command command, const std::vector<uint8_t>& payload);
+    bool sendStatus(const std::vector<uint8_t>& statusMessage);
+    bool sendEvent(uint32_t event, const std::vector<uint8_t>& data = {});
+    bool sendWarning(uint32_t warning, const std::vector<uint8_t>& data = {});
+    bool sendError(uint32_t error, const std::vector<uint8_t>& data = {});
+    bool sendNewFile(const NewFileNotice& notice);
+    bool sendLiveStreamReport(const std::vector<uint8_t>& reportMessage);
+    bool sendAiStatus(const std::vector<uint8_t>& payload);
+    bool sendAiReport(const std::vector<uint8_t>& payload);
+    bool sendPositionChanged();
+    bool sendApStatus(); // the configured access-point block
+    bool sendApStatus(const ApStatus& ap);
+    bool sendNetDisconnect();
+    bool sendHeartbeatReply();
+    bool sendConnEvent(uint8_t event);
+
+    // ---- what the camera saw ----
+    std::vector<ReceivedFrame> received() const;
+    // Waits (library time) until a recorded frame matches.
+    bool waitForFrame(const std::function<bool(const ReceivedFrame&)>& pred,
+                      std::chrono::milliseconds timeout) const;
+    std::vector<XuTransfer> xuTransfers() const;
+    void clearRecords();
+
+    // ---- state tests may change ----
+    Faults faults() const;
+    void setFaults(Faults faults);
+    void editFaults(const std::function<void(Faults&)>& edit);
+    SettingsStore& settings() { return settings_; }
+    StatusBlock statusBlock() const;
+    void setStatusBlock(const StatusBlock& block);
+    UvcControls& controls() { return controls_; }
+    std::map<uint8_t, XuPreset> xuPresets() const;
+
+    // ---- USB personality: the extension unit (60-byte blocks by selector) ----
+    int xuGet(uint8_t selector, korvel::platform::XuBlock& block);
+    int xuSet(uint8_t selector, const korvel::platform::XuBlock& block);
+
+    // ---- video frames for the simulated capture ----
+    void queueVideoFrame(std::vector<uint8_t> frame);
+    // Waits (library time) for the next queued frame.
+    std::optional<std::vector<uint8_t>> waitVideoFrame(std::chrono::milliseconds timeout);
+
+private:
+    struct Outgoing {
+        korvel::Clock::time_point due;
+        std::vector<uint8_t> bytes;
+    };
+
+    // All of these run with mutex_ held.
+    std::vector<std::vector<uint8_t>> handleLocked(const uint8_t* data, size_t len);
+    std::optional<std::string> checkFrame(const HostFrame& frame);
+    std::vector<std::vector<uint8_t>> respond(const HostFrame& frame, const ReceivedFrame& record);
+    struct Answer {
+        std::vector<uint8_t> payload;
+        bool error = false;
+    };
+    std::optional<Answer> answerRequest(const HostFrame& frame);
+    std::optional<Answer> builtInAnswer(Command command, const HostFrame& frame);
+    std::optional<Answer> registerRoute(const HostFrame& frame);
+    void handleOneWay(const HostFrame& frame, std::vector<std::vector<uint8_t>>& replies);
+    bool validKeepAlive(const HostFrame& frame) const;
+    std::vector<uint8_t> buildFrame(CameraFrame frame) const;
+    std::vector<uint8_t> oneWayFrame(WireKey key, uint8_t senderByte, const std::vector<uint8_t>& payload);
+    void applyReplyFaults(const ReceivedFrame& record, std::vector<std::vector<uint8_t>>& replies);
+    int hostNode() const;
+    bool xuFailureDue(int& code);
+    void recordXu(bool set, uint8_t selector, const korvel::platform::XuBlock& block, int result);
+    void enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay);
+    std::optional<std::vector<uint8_t>> takeDueLocked();
+    void record(ReceivedFrame frame);
+    void handlePresetBlock(const korvel::platform::XuBlock& block);
+    korvel::platform::XuBlock presetAnswerLocked(uint8_t id) const;
+
+    const CameraConfig cfg_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    Link link_;
+    Faults faults_;
+    SettingsStore settings_;
+    UvcControls controls_;
+    StatusBlock status_{};
+    std::optional<FrameToken> token_;
+    std::optional<HostEndpoint> lastSource_;    // sender of the last datagram
+    std::optional<HostEndpoint> currentSource_; // sender of the frame being handled
+    uint16_t nextSeq_ = 0;
+    std::deque<ReceivedFrame> received_;
+    std::deque<XuTransfer> xuTransfers_;
+    std::deque<Outgoing> outbox_;
+    std::mutex listenerMutex_; // held while the listener runs, so that clearing it waits for a call in flight
+    std::function<void()> outboxListener_;
+    std::map<uint8_t, XuPreset> presets_;
+    std::optional<uint8_t> presetQuery_;
+    std::deque<std::vector<uint8_t>> videoFrames_;
+    mutable std::mutex udpMutex_;
+    std::unique_ptr<UdpServer> udp_;
+};
+
+} // namespace camsim

@@ -1,0 +1,92 @@
+// The messages a camera sends on its own: status reports, events, notices, link notices.
+#include "sim/answer_layouts.h"
+#include "sim/camera.h"
+
+#include "korvel/base/bytes.h"
+
+namespace camsim {
+namespace {
+
+std::vector<uint8_t> codeWithData(uint32_t code, const std::vector<uint8_t>& data) {
+    return korvel::ByteWriter(4 + data.size()).le32(code).bytes(data.data(), data.size()).take();
+}
+
+} // namespace
+
+void Camera::sendUnsolicited(int wireSet, int wireId, const std::vector<uint8_t>& payload) {
+    const WireKey key{wireSet, wireId};
+    std::vector<uint8_t> frame;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto command = commandAt(key, v3());
+        const int sender = wireNode(command ? ownerNode(*command) : Node::Camera, v3());
+        frame = oneWayFrame(key, static_cast<uint8_t>(sender < 0 ? 0 : sender), payload);
+    }
+    enqueue({std::move(frame)}, korvel::Clock::duration::zero());
+}
+
+bool Camera::sendUnsolicited(Command command, const std::vector<uint8_t>& payload) {
+    const auto key = wireKey(command, v3());
+    if (!key) return false;
+    sendUnsolicited(key->set, key->id, payload);
+    return true;
+}
+
+bool Camera::sendStatus(const std::vector<uint8_t>& statusMessage) {
+    return sendUnsolicited(Command::Status, statusMessage);
+}
+
+bool Camera::sendEvent(uint32_t event, const std::vector<uint8_t>& data) {
+    return sendUnsolicited(Command::Event, codeWithData(event, data));
+}
+
+bool Camera::sendWarning(uint32_t warning, const std::vector<uint8_t>& data) {
+    return sendUnsolicited(Command::Warning, codeWithData(warning, data));
+}
+
+bool Camera::sendError(uint32_t error, const std::vector<uint8_t>& data) {
+    return sendUnsolicited(Command::Error, codeWithData(error, data));
+}
+
+bool Camera::sendNewFile(const NewFileNotice& notice) {
+    const auto message = encodeNewFile(notice);
+    return message && sendUnsolicited(Command::NewFile, *message);
+}
+
+bool Camera::sendLiveStreamReport(const std::vector<uint8_t>& reportMessage) {
+    return sendUnsolicited(Command::LiveStreamReport, reportMessage);
+}
+
+bool Camera::sendAiStatus(const std::vector<uint8_t>& payload) {
+    return sendUnsolicited(Command::AiStatus, payload);
+}
+
+bool Camera::sendAiReport(const std::vector<uint8_t>& payload) {
+    return sendUnsolicited(Command::AiReport, payload);
+}
+
+bool Camera::sendPositionChanged() {
+    return sendUnsolicited(Command::PositionChanged, {});
+}
+
+bool Camera::sendApStatus() {
+    return sendApStatus(cfg_.apStatus);
+}
+
+bool Camera::sendApStatus(const ApStatus& ap) {
+    return sendUnsolicited(Command::ApStatusNotify, apStatusBlock(ap));
+}
+
+bool Camera::sendNetDisconnect() {
+    return sendUnsolicited(Command::RouteDisconnect, {});
+}
+
+bool Camera::sendHeartbeatReply() {
+    return sendUnsolicited(Command::RouteHeartbeat, {});
+}
+
+bool Camera::sendConnEvent(uint8_t event) {
+    return sendUnsolicited(Command::RouteConnEvent, {event});
+}
+
+} // namespace camsim

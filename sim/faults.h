@@ -1,0 +1,40 @@
+#pragma once
+// Ways the camera misbehaves on request. Tests change them through Camera::editFaults / setFaults, which take
+// the camera's lock.
+#include <chrono>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "korvel/platform/platform.h"
+
+namespace camsim {
+
+struct ReceivedFrame;
+
+struct Faults {
+    // Drop the next N frames the camera would send in reply to host frames (answers and heartbeat replies).
+    int dropAnswers = 0;
+    // Drop every reply to a host frame this predicate matches.
+    std::function<bool(const ReceivedFrame&)> dropAnswersTo;
+    // Replies become visible to the host only after this long (library time).
+    std::chrono::milliseconds answerDelay{0};
+    // Every reply is sent twice.
+    bool duplicateAnswers = false;
+    // Every reply has its last byte inverted, so that its CRC no longer matches.
+    bool corruptAnswers = false;
+    // Wire (set, id) the camera never answers (one-way frames to them are not stored either).
+    std::set<std::pair<int, int>> ignore;
+    // Wire (set, id) whose requests are answered with the error bit (V3) and no payload; a V2 camera, which
+    // has no error bit, does not answer them.
+    std::set<std::pair<int, int>> errorBit;
+    // No heartbeat reply to keep-alives.
+    bool stopHeartbeat = false;
+    // The next N extension-unit transfers (reads or writes, any selector) fail with xuFailureCode.
+    int xuFailures = 0;
+    int xuFailureCode = korvel::platform::kErrFailed;
+    // The next N queued video frames are never delivered.
+    int loseVideoFrames = 0;
+};
+
+} // namespace camsim

@@ -1,0 +1,85 @@
+// camsim: serves simulated network cameras on loopback addresses until SIGINT or SIGTERM.
+//   camsim --count N [--base-ip 127.0.0.10] [--product 3]
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/camera.h"
+#include "sim/loopback.h"
+
+namespace {
+
+struct Options {
+    int count = 1;
+    std::string baseIp = "127.0.0.10";
+    int product = 3;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: camsim --count N [--base-ip 127.0.0.10] [--product 0..8]\n");
+    return 2;
+}
+
+bool parseInt(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!end || *end || value < low || value > high) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool parse(int argc, char** argv, Options& opt) {
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--count") && hasValue) {
+            if (!parseInt(argv[++i], 1, 250, opt.count)) return false;
+        } else if (!std::strcmp(argv[i], "--base-ip") && hasValue) {
+            opt.baseIp = argv[++i];
+        } else if (!std::strcmp(argv[i], "--product") && hasValue) {
+            if (!parseInt(argv[++i], 0, 8, opt.product)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (!parse(argc, argv, opt)) return usage();
+
+    // Block the stop signals before any thread starts so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::vector<std::shared_ptr<camsim::Camera>> cameras;
+    for (int i = 0; i < opt.count; ++i) {
+        const auto ip = camsim::loopbackAddress(opt.baseIp, i);
+        if (!ip) {
+            std::fprintf(stderr, "camsim: no loopback address %d after %s\n", i, opt.baseIp.c_str());
+            return 1;
+        }
+        auto camera = std::make_shared<camsim::Camera>(
+            camsim::makeCameraConfig(opt.product, i + 1, camsim::Link::Network));
+        if (!camera->serveUdp(*ip)) {
+            std::fprintf(stderr, "camsim: cannot serve %s:9999\n", ip->c_str());
+            return 1;
+        }
+        std::printf("%s %s\n", ip->c_str(), camera->config().serial.c_str());
+        cameras.push_back(std::move(camera));
+    }
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    return 0;
+}

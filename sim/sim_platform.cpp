@@ -1,0 +1,82 @@
+#include "sim/sim_platform.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "sim/camera.h"
+#include "sim/sim_capture.h"
+#include "sim/sim_uvc_device.h"
+
+namespace camsim {
+
+std::wstring SimPlatform::plugUsb(std::shared_ptr<Camera> camera, std::wstring friendlyName,
+                                  std::wstring path) {
+    camera->setLink(Link::Usb);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (path.empty()) {
+        const CameraConfig& cfg = camera->config();
+        const unsigned pid = cfg.usbProductId ? cfg.usbProductId : usbProductIdOf(cfg.productType);
+        wchar_t buf[160];
+        std::swprintf(buf, sizeof buf / sizeof buf[0],
+                      L"\\\\?\\USB#VID_%04X&PID_%04X&MI_00#CAMSIM%04d#{E5323777-F976-4F5B-9B55-B94699C46E44}"
+                      L"\\GLOBAL",
+                      static_cast<unsigned>(cfg.usbVendorId), pid, state_->nextIndex++);
+        path = buf;
+    }
+    state_->plugged.push_back(
+        Plugged{std::move(friendlyName), path, std::move(camera), std::make_shared<std::atomic<bool>>(true)});
+    return path;
+}
+
+void SimPlatform::unplug(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto& plugged = state_->plugged;
+    const auto it =
+        std::find_if(plugged.begin(), plugged.end(), [&](const Plugged& p) { return p.path == path; });
+    if (it == plugged.end()) return;
+    it->connected->store(false);
+    plugged.erase(it);
+}
+
+std::shared_ptr<Camera> SimPlatform::State::cameraAt(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Plugged& p : plugged) {
+        if (p.path == path) return p.camera;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Camera> SimPlatform::cameraAt(const std::wstring& path) const {
+    return state_->cameraAt(path);
+}
+
+std::vector<korvel::platform::VideoDeviceInfo> SimPlatform::videoDevices() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::vector<korvel::platform::VideoDeviceInfo> out;
+    for (const Plugged& p : state_->plugged)
+        out.push_back({p.friendlyName, p.path});
+    return out;
+}
+
+std::unique_ptr<korvel::platform::UvcDevice> SimPlatform::openUvc(const std::wstring& devicePath) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    for (const Plugged& p : state_->plugged) {
+        if (p.path == devicePath) return std::make_unique<SimUvcDevice>(p.camera, p.connected, p.path);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<korvel::platform::VideoCapture> SimPlatform::createCapture() {
+    return std::make_unique<SimCapture>(
+        [state = state_](const std::wstring& path) { return state->cameraAt(path); });
+}
+
+std::vector<korvel::platform::PortableDeviceInfo> SimPlatform::portableDevices() {
+    return {};
+}
+
+std::unique_ptr<korvel::platform::PtpSession> SimPlatform::openPtp(const std::wstring&) {
+    return nullptr;
+}
+
+} // namespace camsim

@@ -1,0 +1,146 @@
+#include "sim/wire_commands.h"
+
+#include <array>
+
+namespace camsim {
+namespace {
+
+constexpr int kNone = -1;
+
+struct Row {
+    Command command;
+    const char* name;
+    Node owner;
+    WireKey v3;
+    WireKey v2; // set kNone: the V2 protocol has no number for it
+};
+
+// V3: identity set 8, route set 1, camera set 2, AI set 4, system management set 13. V2 knows only the
+// identity ids and the five oldest camera ids (set 1).
+constexpr WireKey kNoV2{kNone, kNone};
+constexpr std::array kRows = {
+    Row{Command::DevVersion, "DevVersion", Node::Device, {8, 16}, {8, 16}},
+    Row{Command::DevUuid, "DevUuid", Node::Device, {8, 96}, {8, 96}},
+    Row{Command::DevInfo, "DevInfo", Node::Device, {8, 101}, {8, 101}},
+    Row{Command::DevSerial, "DevSerial", Node::Device, {8, 99}, {8, 99}},
+    Row{Command::UgProgramVer, "UgProgramVer", Node::Device, {8, 105}, {8, 105}},
+    Row{Command::RouteRegister, "RouteRegister", Node::Route, {1, 32}, kNoV2},
+    Row{Command::RouteDisconnect, "RouteDisconnect", Node::Route, {1, 33}, kNoV2},
+    Row{Command::RouteKeepAlive, "RouteKeepAlive", Node::Route, {1, 34}, kNoV2},
+    Row{Command::RouteHeartbeat, "RouteHeartbeat", Node::Route, {1, 35}, kNoV2},
+    Row{Command::RouteConnEvent, "RouteConnEvent", Node::Route, {1, 39}, kNoV2},
+    Row{Command::ApStatusNotify, "ApStatusNotify", Node::Camera, {2, 7}, kNoV2},
+    Row{Command::NewFile, "NewFile", Node::Camera, {2, 6}, kNoV2},
+    Row{Command::LiveStreamReport, "LiveStreamReport", Node::Camera, {2, 80}, kNoV2},
+    Row{Command::Status, "Status", Node::Camera, {2, 112}, kNoV2},
+    Row{Command::Event, "Event", Node::Camera, {2, 113}, kNoV2},
+    Row{Command::Warning, "Warning", Node::Camera, {2, 114}, kNoV2},
+    Row{Command::Error, "Error", Node::Camera, {2, 115}, kNoV2},
+    Row{Command::ImageParamRanges, "ImageParamRanges", Node::Camera, {2, 188}, kNoV2},
+    Row{Command::WdrList, "WdrList", Node::Camera, {2, 13}, kNoV2},
+    Row{Command::WhiteBalanceList, "WhiteBalanceList", Node::Camera, {2, 131}, kNoV2},
+    Row{Command::WdrGet, "WdrGet", Node::Camera, {2, 11}, kNoV2},
+    Row{Command::WdrSet, "WdrSet", Node::Camera, {2, 12}, kNoV2},
+    Row{Command::MirrorFlipGet, "MirrorFlipGet", Node::Camera, {2, 96}, kNoV2},
+    Row{Command::MirrorFlipSet, "MirrorFlipSet", Node::Camera, {2, 97}, kNoV2},
+    Row{Command::RotationGet, "RotationGet", Node::Camera, {2, 98}, kNoV2},
+    Row{Command::RotationSet, "RotationSet", Node::Camera, {2, 99}, kNoV2},
+    Row{Command::WhiteBalanceGet, "WhiteBalanceGet", Node::Camera, {2, 129}, kNoV2},
+    Row{Command::WhiteBalanceSet, "WhiteBalanceSet", Node::Camera, {2, 130}, kNoV2},
+    Row{Command::IsoLimitGet, "IsoLimitGet", Node::Camera, {2, 133}, kNoV2},
+    Row{Command::IsoLimitSet, "IsoLimitSet", Node::Camera, {2, 134}, kNoV2},
+    Row{Command::AeLockGet, "AeLockGet", Node::Camera, {2, 135}, kNoV2},
+    Row{Command::AeLockSet, "AeLockSet", Node::Camera, {2, 136}, kNoV2},
+    Row{Command::FaceAeGet, "FaceAeGet", Node::Camera, {2, 137}, kNoV2},
+    Row{Command::FaceAeSet, "FaceAeSet", Node::Camera, {2, 138}, kNoV2},
+    Row{Command::PaeEvBiasGet, "PaeEvBiasGet", Node::Camera, {2, 147}, kNoV2},
+    Row{Command::PaeEvBiasSet, "PaeEvBiasSet", Node::Camera, {2, 148}, kNoV2},
+    Row{Command::SaeShutterGet, "SaeShutterGet", Node::Camera, {2, 151}, kNoV2},
+    Row{Command::SaeShutterSet, "SaeShutterSet", Node::Camera, {2, 152}, kNoV2},
+    Row{Command::AaeEvBiasGet, "AaeEvBiasGet", Node::Camera, {2, 153}, kNoV2},
+    Row{Command::AaeEvBiasSet, "AaeEvBiasSet", Node::Camera, {2, 154}, kNoV2},
+    Row{Command::ExposureModeGet, "ExposureModeGet", Node::Camera, {2, 144}, kNoV2},
+    Row{Command::ExposureModeSet, "ExposureModeSet", Node::Camera, {2, 145}, kNoV2},
+    Row{Command::MaeShutterGet, "MaeShutterGet", Node::Camera, {2, 157}, kNoV2},
+    Row{Command::MaeShutterSet, "MaeShutterSet", Node::Camera, {2, 158}, kNoV2},
+    Row{Command::MaeIsoGet, "MaeIsoGet", Node::Camera, {2, 161}, kNoV2},
+    Row{Command::MaeIsoSet, "MaeIsoSet", Node::Camera, {2, 162}, kNoV2},
+    Row{Command::AutoFocusModeGet, "AutoFocusModeGet", Node::Camera, {2, 208}, kNoV2},
+    Row{Command::AutoFocusModeSet, "AutoFocusModeSet", Node::Camera, {2, 209}, kNoV2},
+    Row{Command::FocusPosGet, "FocusPosGet", Node::Camera, {2, 211}, kNoV2},
+    Row{Command::FocusPosSet, "FocusPosSet", Node::Camera, {2, 212}, kNoV2},
+    Row{Command::FaceFocusGet, "FaceFocusGet", Node::Camera, {2, 215}, {1, 466}},
+    Row{Command::FaceFocusSet, "FaceFocusSet", Node::Camera, {2, 216}, {1, 978}},
+    Row{Command::AiReport, "AiReport", Node::Ai, {4, 409}, kNoV2},
+    Row{Command::AiStatus, "AiStatus", Node::Ai, {4, 5}, kNoV2},
+    Row{Command::PositionChanged, "PositionChanged", Node::Ai, {4, 238}, kNoV2},
+    Row{Command::PositionChangedAlt, "PositionChangedAlt", Node::Ai, {4, 239}, kNoV2},
+    Row{Command::WifiModeSet, "WifiModeSet", Node::SystemManagement, {13, 65}, kNoV2},
+    Row{Command::WifiModeGet, "WifiModeGet", Node::SystemManagement, {13, 66}, kNoV2},
+    Row{Command::ApStatusGet, "ApStatusGet", Node::SystemManagement, {13, 97}, kNoV2},
+    Row{Command::DeviceNameSet, "DeviceNameSet", Node::SystemManagement, {13, 17}, kNoV2},
+    Row{Command::DeviceNameGet, "DeviceNameGet", Node::SystemManagement, {13, 18}, kNoV2},
+};
+static_assert(kRows.size() == static_cast<size_t>(Command::Count), "one row per command");
+
+const Row& rowOf(Command command) {
+    return kRows[static_cast<size_t>(command)];
+}
+
+struct NodeRow {
+    Node node;
+    int v3;
+    int v2;
+};
+constexpr std::array kNodes = {
+    NodeRow{Node::Camera, 2, 1},
+    NodeRow{Node::Gimbal, 3, 2},
+    NodeRow{Node::Ai, 4, 3},
+    NodeRow{Node::Device, 13, 8},
+    NodeRow{Node::Route, 1, 15},
+    NodeRow{Node::SystemManagement, 18, kNone},
+    NodeRow{Node::HostUsb, 10, 14},
+    // The host accepts network answers only at 12, whatever the frame version.
+    NodeRow{Node::HostNetwork, 12, 12},
+};
+
+} // namespace
+
+std::optional<WireKey> wireKey(Command command, bool v3) {
+    if (command >= Command::Count) return std::nullopt;
+    const WireKey key = v3 ? rowOf(command).v3 : rowOf(command).v2;
+    if (key.set == kNone) return std::nullopt;
+    return key;
+}
+
+std::optional<Command> commandAt(WireKey key, bool v3) {
+    for (const Row& row : kRows) {
+        if ((v3 ? row.v3 : row.v2) == key) return row.command;
+    }
+    return std::nullopt;
+}
+
+const char* commandName(Command command) {
+    return command < Command::Count ? rowOf(command).name : "?";
+}
+
+int wireNode(Node node, bool v3) {
+    for (const NodeRow& row : kNodes) {
+        if (row.node == node) return v3 ? row.v3 : row.v2;
+    }
+    return kNone;
+}
+
+Node ownerNode(Command command) {
+    return command < Command::Count ? rowOf(command).owner : Node::Camera;
+}
+
+bool isCameraNode(int node, bool v3) {
+    for (const NodeRow& row : kNodes) {
+        if (row.node != Node::HostUsb && row.node != Node::HostNetwork && (v3 ? row.v3 : row.v2) == node)
+            return true;
+    }
+    return false;
+}
+
+} // namespace camsim
