@@ -87,7 +87,7 @@ TEST(CameraFrames, RefusedFramesAreRecordedAndNeverAnswered) {
     badHeaderCrc[6] ^= 1;
     auto withPayload = hostV3(HostV3().set(8).id(16).payload({1, 2, 3}));
     auto badPayloadCrc = withPayload;
-    badPayloadCrc.back() ^= 1;
+    badPayloadCrc.at(24) ^= 1; // first payload byte, after the 20-byte header and the payload head
     auto cutPayload = withPayload;
     cutPayload.pop_back();
     auto badStart = good;
