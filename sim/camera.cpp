@@ -364,7 +364,7 @@ void Camera::clearRecords() {
     xuTransfers_.clear();
 }
 
-Faults Camera::faults() const {
+const Faults Camera::faults() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return faults_;
 }
@@ -379,7 +379,7 @@ void Camera::editFaults(const std::function<void(Faults&)>& edit) {
     edit(faults_);
 }
 
-StatusBlock Camera::statusBlock() const {
+const StatusBlock Camera::statusBlock() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return status_;
 }
@@ -387,6 +387,11 @@ StatusBlock Camera::statusBlock() const {
 void Camera::setStatusBlock(const StatusBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = block;
+}
+
+void Camera::editStatusBlock(const std::function<void(StatusBlock&)>& edit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    edit(status_);
 }
 
 } // namespace camsim

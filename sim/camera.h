@@ -111,12 +111,16 @@ public:
     void clearRecords();
 
     // ---- state tests may change ----
-    Faults faults() const;
+    // Copies are const so that a change made to one (which the camera would never see) does not compile;
+    // change faults and the status block through the setters or the edit functions, which take the lock.
+    const Faults faults() const;
     void setFaults(Faults faults);
     void editFaults(const std::function<void(Faults&)>& edit);
     SettingsStore& settings() { return settings_; }
-    StatusBlock statusBlock() const;
+    // The 60-byte status block read through extension-unit selector 6.
+    const StatusBlock statusBlock() const;
     void setStatusBlock(const StatusBlock& block);
+    void editStatusBlock(const std::function<void(StatusBlock&)>& edit);
     UvcControls& controls() { return controls_; }
     std::map<uint8_t, XuPreset> xuPresets() const;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Ways the camera misbehaves on request. Tests change them through Camera::editFaults / setFaults, which take
-// the camera's lock.
+// the camera's lock (an edit function must not call the camera).
 #include <chrono>
 #include <functional>
 #include <set>
@@ -15,7 +15,8 @@ struct ReceivedFrame;
 struct Faults {
     // Drop the next N frames the camera would send in reply to host frames (answers and heartbeat replies).
     int dropAnswers = 0;
-    // Drop every reply to a host frame this predicate matches.
+    // Drop every reply to a host frame this predicate matches. It runs under the camera's lock, so it must
+    // not call the camera.
     std::function<bool(const ReceivedFrame&)> dropAnswersTo;
     // Replies become visible to the host only after this long (library time).
     std::chrono::milliseconds answerDelay{0};
