@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "camera_lists.pb.h"
-#include "new_file.pb.h"
+#include "sim/proto/camera_lists.pb.h"
+#include "sim/proto/new_file.pb.h"
 
 namespace camsim {
 namespace {

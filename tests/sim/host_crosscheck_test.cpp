@@ -3,6 +3,8 @@
 // by hand-worked vectors in their own suites; this checks the translation between them.
 #include <gtest/gtest.h>
 
+#include "korvel/commands/image_param_ranges.h"
+#include "korvel/commands/list_answers.h"
 #include "korvel/protocol/frame_codec.h"
 #include "korvel/protocol/frame_token.h"
 #include "korvel/protocol/wire_tables.h"
@@ -79,4 +81,55 @@ TEST(HostCodecCrossCheck, UnsolicitedMessagesDecodeToTheirLogicalNumbers) {
     // Camera set 1, warning 122 on the host's side.
     EXPECT_EQ(korvel::logicalCmdSet(true, decoded.cmdSet), 1);
     EXPECT_EQ(korvel::logicalCmdId(true, 1, decoded.cmdId), 122);
+}
+
+TEST(HostCodecCrossCheck, ListAndRangeAnswersDecodeWithTheHostParsers) {
+    CameraConfig cfg;
+    cfg.wdrModes = {2, 0, 7};
+    cfg.whiteBalance = WhiteBalanceModes{{1, 2, 3, 4, 5, 6}, 3, 4600};
+    Camera cam(cfg);
+    const auto answer = [&](Command command) {
+        const WireKey key = *wireKey(command, true);
+        korvel::DevMsg msg;
+        msg.cmdSet = 1;
+        msg.cmdId = static_cast<uint16_t>(command == Command::WdrList            ? 16
+                                          : command == Command::WhiteBalanceList ? 55
+                                                                                 : 125);
+        msg.receiver = 1;
+        msg.protoVer = korvel::kProtoV3;
+        msg.linkMode = korvel::kLinkNetwork;
+        uint8_t frame[korvel::kFrameBufferSize];
+        const size_t len = korvel::encodeFrame(msg, frame);
+        auto replies = cam.handleHostFrame(frame, len);
+        EXPECT_EQ(cam.received().back().wireId, key.id);
+        korvel::DevMsg decoded;
+        decoded.linkMode = korvel::kLinkNetwork;
+        EXPECT_EQ(korvel::decodeFrame(korvel::kProtoV3, replies.at(0).data(), replies.at(0).size(), &decoded),
+                  korvel::kFrameOk);
+        // The whole payload follows the result byte, whatever its length modulo 128.
+        return std::vector<uint8_t>(decoded.payload + 1, decoded.payload + 1 + (decoded.len - 13));
+    };
+
+    std::vector<int> wdr;
+    const auto wdrAnswer = answer(Command::WdrList);
+    ASSERT_TRUE(korvel::decodeWdrList(wdrAnswer.data(), wdrAnswer.size(), wdr));
+    EXPECT_EQ(wdr, (std::vector<int>{2, 0, 7}));
+
+    std::vector<int> modes;
+    int current = 0, value = 0;
+    const auto wbAnswer = answer(Command::WhiteBalanceList);
+    ASSERT_TRUE(korvel::decodeWhiteBalanceList(wbAnswer.data(), wbAnswer.size(), modes, current, value));
+    EXPECT_EQ(modes, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(current, 3);
+    EXPECT_EQ(value, 4600);
+
+    korvel::RangeTable table;
+    const auto ranges = answer(Command::ImageParamRanges);
+    ASSERT_TRUE(korvel::storeImageParamRanges(ranges.data(), ranges.size(), table));
+    const auto& zoom = table[korvel::RangeKind::ZoomAbsolute];
+    EXPECT_TRUE(zoom.valid);
+    EXPECT_EQ(zoom.min, cfg.imageRanges[2].min);
+    EXPECT_EQ(zoom.max, cfg.imageRanges[2].max);
+    EXPECT_EQ(zoom.def, cfg.imageRanges[2].def);
+    EXPECT_EQ(zoom.step, cfg.imageRanges[2].step);
 }
