@@ -1,4 +1,5 @@
-// Frames the host must not act on: damaged, addressed elsewhere, requests, wrong token, and floods of garbage.
+// Frames the host must not act on: damaged, addressed elsewhere, requests, wrong token, and floods of
+// garbage.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -61,8 +62,7 @@ TEST_P(BadFrameTest, IsDroppedWithItsLogLine) {
     const auto end = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < end) {
         std::lock_guard<std::mutex> lock(m);
-        if (!seen.empty())
-            break;
+        if (!seen.empty()) break;
     }
     std::lock_guard<std::mutex> lock(m);
     ASSERT_EQ(seen, std::vector<uint16_t>{0x4242});
@@ -80,57 +80,58 @@ Bytes corruptAt(Bytes frame, size_t at) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, BadFrameTest,
-    ::testing::Values(
-        BadFrameCase{"HeaderCrc", true, [] { return corruptAt(buildV3(responseTo(1)), 6); },
-                     "msg check failed, ret_val = 5"},
-        BadFrameCase{"PayloadCrc", true, [] { return corruptAt(buildV3(responseTo(1)), 17); },
-                     "msg check failed, ret_val = 5"},
-        BadFrameCase{"Truncated", true,
-                     [] {
-                         Bytes f = buildV3(responseTo(1, Bytes(20, 7)));
-                         f.resize(f.size() - 5);
-                         return f;
-                     },
-                     "msg check failed, ret_val = 3"},
-        BadFrameCase{"OtherAddresseeV3", true,
-                     [] {
-                         Reply r = responseTo(1);
-                         r.receiverWire = 5;
-                         return buildV3(r);
-                     },
-                     "msg check failed, ret_val = 7"},
-        BadFrameCase{"UsbHostOnNetwork", true,
-                     [] {
-                         Reply r = responseTo(1);
-                         r.receiverWire = kWireHostUsbV3;
-                         return buildV3(r);
-                     },
-                     "invalid receiver(v3): 10"},
-        BadFrameCase{"OtherAddresseeV2", false,
-                     [] {
-                         Reply r = responseTo(1);
-                         r.receiverWire = 3;
-                         return buildV2(r);
-                     },
-                     "invalid receiver(v3): 3"},
-        BadFrameCase{"CrcV2", false, [] { return corruptAt(buildV2(responseTo(1)), 13); },
-                     "msg check failed, ret_val = 5"},
-        BadFrameCase{"Request", true,
-                     [] {
-                         Reply r = responseTo(1);
-                         r.frameType = kFrameRequest;
-                         return buildV3(r);
-                     },
-                     "req frame is not supported at present, 99"},
-        BadFrameCase{"WrongToken", true,
-                     [] {
-                         Reply r = responseTo(1);
-                         r.cameraToken = std::array<uint8_t, 6>{0x11, 0x22, 0x33, 0x44, 0x55, 0x67};
-                         return buildV3(r);
-                     },
-                     "msg check failed, ret_val = 13"},
-        BadFrameCase{"BadStartByte", true, [] { return corruptAt(buildV3(responseTo(1)), 0); }, nullptr},
-        BadFrameCase{"Empty", true, [] { return Bytes{}; }, nullptr}),
+    ::testing::Values(BadFrameCase{"HeaderCrc", true, [] { return corruptAt(buildV3(responseTo(1)), 6); },
+                                   "msg check failed, ret_val = 5"},
+                      BadFrameCase{"PayloadCrc", true, [] { return corruptAt(buildV3(responseTo(1)), 17); },
+                                   "msg check failed, ret_val = 5"},
+                      BadFrameCase{"Truncated", true,
+                                   [] {
+                                       Bytes f = buildV3(responseTo(1, Bytes(20, 7)));
+                                       f.resize(f.size() - 5);
+                                       return f;
+                                   },
+                                   "msg check failed, ret_val = 3"},
+                      BadFrameCase{"OtherAddresseeV3", true,
+                                   [] {
+                                       Reply r = responseTo(1);
+                                       r.receiverWire = 5;
+                                       return buildV3(r);
+                                   },
+                                   "msg check failed, ret_val = 7"},
+                      BadFrameCase{"UsbHostOnNetwork", true,
+                                   [] {
+                                       Reply r = responseTo(1);
+                                       r.receiverWire = kWireHostUsbV3;
+                                       return buildV3(r);
+                                   },
+                                   "invalid receiver(v3): 10"},
+                      BadFrameCase{"OtherAddresseeV2", false,
+                                   [] {
+                                       Reply r = responseTo(1);
+                                       r.receiverWire = 3;
+                                       return buildV2(r);
+                                   },
+                                   "invalid receiver(v3): 3"},
+                      BadFrameCase{"CrcV2", false, [] { return corruptAt(buildV2(responseTo(1)), 13); },
+                                   "msg check failed, ret_val = 5"},
+                      BadFrameCase{"Request", true,
+                                   [] {
+                                       Reply r = responseTo(1);
+                                       r.frameType = kFrameRequest;
+                                       return buildV3(r);
+                                   },
+                                   "req frame is not supported at present, 99"},
+                      BadFrameCase{"WrongToken", true,
+                                   [] {
+                                       Reply r = responseTo(1);
+                                       r.cameraToken =
+                                           std::array<uint8_t, 6>{0x11, 0x22, 0x33, 0x44, 0x55, 0x67};
+                                       return buildV3(r);
+                                   },
+                                   "msg check failed, ret_val = 13"},
+                      BadFrameCase{"BadStartByte", true, [] { return corruptAt(buildV3(responseTo(1)), 0); },
+                                   nullptr},
+                      BadFrameCase{"Empty", true, [] { return Bytes{}; }, nullptr}),
     [](const ::testing::TestParamInfo<BadFrameCase>& info) { return info.param.name; });
 
 TEST(BadInputTest, AnswerWithTheRightTokenIsAccepted) {
@@ -181,8 +182,7 @@ TEST(BadInputTest, GarbageFloodNeitherStallsNorCrashesTheLoop) {
         Bytes junk(1 + random() % 1100);
         for (uint8_t& b : junk)
             b = static_cast<uint8_t>(random());
-        if (i % 2)
-            junk[0] = 0xAA;
+        if (i % 2) junk[0] = 0xAA;
         rig.toHost(junk);
     }
     // The loop went on with its rounds, and requests right after the burst are answered within their first

@@ -26,8 +26,7 @@ protected:
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
+            if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(1ms);
         }
         return true;
@@ -72,8 +71,7 @@ TEST_P(ExchangeTest, SilentCameraTimesOutAfterTwoWritesOfTheSameFrame) {
 }
 
 TEST_P(ExchangeTest, ErrorBitFailsTheSynchronousRequestWith254) {
-    if (!rig->v3())
-        GTEST_SKIP() << "V2 frames carry no error bit";
+    if (!rig->v3()) GTEST_SKIP() << "V2 frames carry no error bit";
     const uint8_t wire = rig->hostWire();
     rig->camera().setResponder([wire](const HostFrame& f) {
         return std::vector<Bytes>{answer(f, {1, 2, 3}, wire, true)};
@@ -84,8 +82,7 @@ TEST_P(ExchangeTest, ErrorBitFailsTheSynchronousRequestWith254) {
 }
 
 TEST_P(ExchangeTest, ErrorBitReachesTheCallbackAsResult254WithoutParsing) {
-    if (!rig->v3())
-        GTEST_SKIP() << "V2 frames carry no error bit";
+    if (!rig->v3()) GTEST_SKIP() << "V2 frames carry no error bit";
     const uint8_t wire = rig->hostWire();
     rig->camera().setResponder([wire](const HostFrame& f) {
         return std::vector<Bytes>{answer(f, {9, 9, 9, 9}, wire, true)};
@@ -258,8 +255,10 @@ TEST_P(ExchangeTest, DirectWriteBypassesTheQueue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ExchangeTest,
-                         ::testing::Values(LinkCase{"NetV3", LinkKind::kNetV3}, LinkCase{"NetV2", LinkKind::kNetV2},
-                                           LinkCase{"UsbV3", LinkKind::kUsbV3}, LinkCase{"UsbV2", LinkKind::kUsbV2},
+                         ::testing::Values(LinkCase{"NetV3", LinkKind::kNetV3},
+                                           LinkCase{"NetV2", LinkKind::kNetV2},
+                                           LinkCase{"UsbV3", LinkKind::kUsbV3},
+                                           LinkCase{"UsbV2", LinkKind::kUsbV2},
                                            LinkCase{"MtpV3", LinkKind::kMtpV3}),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 

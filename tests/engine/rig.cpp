@@ -13,8 +13,7 @@ int FakeMtpEndpoint::sendMessage(const uint8_t* frame, size_t len) {
 
 int FakeMtpEndpoint::receiveMessage(uint8_t* buffer, size_t capacity) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (incoming_.empty() || incoming_.front().size() > capacity)
-        return -1;
+    if (incoming_.empty() || incoming_.front().size() > capacity) return -1;
     const Bytes frame = incoming_.front();
     incoming_.erase(incoming_.begin());
     std::memcpy(buffer, frame.data(), frame.size());
@@ -22,8 +21,7 @@ int FakeMtpEndpoint::receiveMessage(uint8_t* buffer, size_t capacity) {
 }
 
 int FakeMtpEndpoint::query(uint32_t parameter, std::vector<uint8_t>& data) {
-    if (parameter != kMtpQueryUpgradeProgramVersion || programVersion.empty())
-        return -1;
+    if (parameter != kMtpQueryUpgradeProgramVersion || programVersion.empty()) return -1;
     data = programVersion;
     return 0;
 }
@@ -62,37 +60,39 @@ Rig::Rig(LinkKind kind) : kind_(kind) {
     }
     host.version = v3() ? kProtoV3 : 0;
     conn = std::make_unique<DeviceConnection>(host, target);
-    if (mtp)
-        conn->links().mtp.attach(mtp);
+    if (mtp) conn->links().mtp.attach(mtp);
 }
 
 Rig::~Rig() {
     conn.reset();
-    if (platform)
-        platform::setPlatform(nullptr);
+    if (platform) platform::setPlatform(nullptr);
     Clock::setTimeScaleForTesting(1.0);
 }
 
-int Rig::open() { return conn->open(); }
+int Rig::open() {
+    return conn->open();
+}
 
-FakeCameraCore& Rig::camera() { return udp ? udp->core() : uvc ? uvc->core : mtp->core; }
+FakeCameraCore& Rig::camera() {
+    return udp ? udp->core() : uvc ? uvc->core : mtp->core;
+}
 
 uint8_t Rig::hostWire() const {
-    if (udp)
-        return kWireHostNetV3;
+    if (udp) return kWireHostNetV3;
     return v3() ? kWireHostUsbV3 : kWireHostV2;
 }
 
 void Rig::answerAll(std::function<Bytes(const HostFrame&)> payloadFor) {
     const uint8_t wire = hostWire();
     camera().setResponder([payloadFor, wire](const HostFrame& f) -> std::vector<Bytes> {
-        if (f.frameType != kFrameRequest)
-            return {};
+        if (f.frameType != kFrameRequest) return {};
         return {answer(f, payloadFor(f), wire)};
     });
 }
 
-void Rig::answerNothing() { camera().setResponder(nullptr); }
+void Rig::answerNothing() {
+    camera().setResponder(nullptr);
+}
 
 void Rig::toHost(const Bytes& frame) {
     if (udp)

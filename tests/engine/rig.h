@@ -30,8 +30,7 @@ public:
     void statusPollStep() override { ++statusPolls; }
     std::string devSn() const override { return "SN0123456789AB"; }
     void onUnsolicited(const DevMsg& msg) override {
-        if (unsolicited)
-            unsolicited(msg);
+        if (unsolicited) unsolicited(msg);
     }
 };
 
@@ -67,7 +66,9 @@ public:
     explicit Rig(LinkKind kind);
     ~Rig();
 
-    bool v3() const { return kind_ == LinkKind::kNetV3 || kind_ == LinkKind::kUsbV3 || kind_ == LinkKind::kMtpV3; }
+    bool v3() const {
+        return kind_ == LinkKind::kNetV3 || kind_ == LinkKind::kUsbV3 || kind_ == LinkKind::kMtpV3;
+    }
     bool usb() const { return kind_ == LinkKind::kUsbV3 || kind_ == LinkKind::kUsbV2; }
     FakeCameraCore& camera();
     // The host's wire node id on this link.
