@@ -5,8 +5,12 @@
 namespace korvel::test {
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint16_t be16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 void putLe(Bytes& b, size_t at, uint16_t v) {
     b[at] = static_cast<uint8_t>(v);
     b[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -17,15 +21,13 @@ void putBe(Bytes& b, size_t at, uint16_t v) {
 }
 
 std::optional<HostFrame> parseV3(const uint8_t* d, size_t len) {
-    if (len < 12 || d[0] != 0xAA)
-        return std::nullopt;
+    if (len < 12 || d[0] != 0xAA) return std::nullopt;
     HostFrame f;
     f.v3 = true;
     f.frameType = (d[1] >> 2) & 7;
     f.seq = le16(d + 2);
     const size_t hdrLen = le16(d + 4);
-    if (hdrLen < 12 || hdrLen > len)
-        return std::nullopt;
+    if (hdrLen < 12 || hdrLen > len) return std::nullopt;
     f.senderWire = d[8] & 0x3F;
     f.receiverWire = d[9] & 0x3F;
     f.cmdSetWire = le16(d + 10) & 0x3F;
@@ -37,11 +39,9 @@ std::optional<HostFrame> parseV3(const uint8_t* d, size_t len) {
     }
     size_t total = hdrLen;
     if (d[1] & 0x20) {
-        if (hdrLen + 4 > len)
-            return std::nullopt;
+        if (hdrLen + 4 > len) return std::nullopt;
         const size_t p = le16(d + hdrLen);
-        if (hdrLen + 4 + p > len)
-            return std::nullopt;
+        if (hdrLen + 4 + p > len) return std::nullopt;
         f.payload.assign(d + hdrLen + 4, d + hdrLen + 4 + p);
         total = hdrLen + 4 + p;
     }
@@ -50,11 +50,9 @@ std::optional<HostFrame> parseV3(const uint8_t* d, size_t len) {
 }
 
 std::optional<HostFrame> parseV2(const uint8_t* d, size_t len) {
-    if (len < 12 || d[0] != 0xAA)
-        return std::nullopt;
+    if (len < 12 || d[0] != 0xAA) return std::nullopt;
     const size_t frameLen = static_cast<size_t>((d[1] & 0x0F) << 8 | d[2]);
-    if (frameLen < 12 || frameLen > len)
-        return std::nullopt;
+    if (frameLen < 12 || frameLen > len) return std::nullopt;
     HostFrame f;
     f.v3 = false;
     const uint8_t flags = d[3];

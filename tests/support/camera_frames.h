@@ -42,7 +42,7 @@ struct Reply {
     uint16_t cmdSetWire = 0;
     uint16_t cmdIdWire = 0;
     Bytes payload;
-    bool errorBit = false;                            // V3 only
+    bool errorBit = false;                             // V3 only
     std::optional<std::array<uint8_t, 6>> cameraToken; // V3 extension type 3
 };
 

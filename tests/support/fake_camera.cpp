@@ -16,8 +16,7 @@ void FakeCameraCore::setResponder(Responder responder) {
 
 std::vector<Bytes> FakeCameraCore::handle(const uint8_t* data, size_t len) {
     std::optional<HostFrame> frame = parseHostFrame(data, len, v3_);
-    if (!frame)
-        return {};
+    if (!frame) return {};
     Responder responder;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -76,8 +75,7 @@ FakeUdpCamera::~FakeUdpCamera() {
 
 void FakeUdpCamera::answerAll(std::function<Bytes(const HostFrame&)> payloadFor) {
     core_.setResponder([payloadFor](const HostFrame& f) -> std::vector<Bytes> {
-        if (f.frameType != 0)
-            return {};
+        if (f.frameType != 0) return {};
         return {answer(f, payloadFor(f), kWireHostNetV3)};
     });
 }
@@ -86,13 +84,11 @@ void FakeUdpCamera::serve() {
     uint8_t buf[2048];
     while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 5) <= 0)
-            continue;
+        if (::poll(&p, 1, 5) <= 0) continue;
         sockaddr_in from{};
         socklen_t fromLen = sizeof(from);
         const ssize_t n = ::recvfrom(fd_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (n <= 0)
-            continue;
+        if (n <= 0) continue;
         for (const Bytes& reply : core_.handle(buf, static_cast<size_t>(n)))
             ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
     }
@@ -147,8 +143,7 @@ public:
     }
 
     int xuSet(uint8_t selector, const platform::XuBlock& block) override {
-        if (cam_->failWrites.load())
-            return platform::kErrFailed;
+        if (cam_->failWrites.load()) return platform::kErrFailed;
         if (selector != kMessageSelector) {
             std::lock_guard<std::mutex> lock(cam_->mutex);
             cam_->written[selector].emplace_back(block.begin(), block.end());
@@ -202,8 +197,7 @@ std::vector<platform::VideoDeviceInfo> FakeUvcPlatform::videoDevices() {
 std::unique_ptr<platform::UvcDevice> FakeUvcPlatform::openUvc(const std::wstring& devicePath) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = cameras_.find(devicePath);
-    if (it == cameras_.end())
-        return nullptr;
+    if (it == cameras_.end()) return nullptr;
     ++opens_;
     return std::make_unique<FakeUvcDevice>(it->second);
 }

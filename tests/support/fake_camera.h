@@ -77,8 +77,8 @@ struct FakeUvcCamera {
 
     FakeCameraCore core;
     std::mutex mutex;
-    std::deque<Bytes> outgoing;        // frames waiting to be read on the message selector
-    std::map<uint8_t, Bytes> readBlocks; // fixed answers of the other selectors
+    std::deque<Bytes> outgoing;                    // frames waiting to be read on the message selector
+    std::map<uint8_t, Bytes> readBlocks;           // fixed answers of the other selectors
     std::map<uint8_t, std::vector<Bytes>> written; // blocks written on the other selectors
     std::atomic<int> messageReads{0};
     std::atomic<int> notConnectedReads{0}; // the next reads fail with "not connected"
