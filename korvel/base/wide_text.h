@@ -1,10 +1,12 @@
 #pragma once
-// Wide device names and paths from the platform turned into 8-bit text for logs and comparisons.
+// The platform seam speaks wide strings; sysfs, device nodes and log lines speak UTF-8.
 #include <string>
+#include <string_view>
 
 namespace korvel {
 
-// UTF-8 form of a wide string; code points that are not valid become '?'.
-std::string toNarrow(const std::wstring& wide);
+// Malformed sequences become U+FFFD so that a device's odd string cannot break a listing.
+std::wstring utf8ToWide(std::string_view text);
+std::string wideToUtf8(std::wstring_view text);
 
 } // namespace korvel

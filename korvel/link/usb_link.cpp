@@ -33,7 +33,7 @@ int32_t frameRate(int64_t interval100ns) {
 
 UsbLink::UsbLink(std::wstring devicePath, std::wstring friendlyName)
     : devicePath_(std::move(devicePath)), friendlyName_(std::move(friendlyName)),
-      narrowPath_(toNarrow(devicePath_)) {}
+      narrowPath_(wideToUtf8(devicePath_)) {}
 
 int UsbLink::open() {
     KLOGD("%s", narrowPath_.c_str());

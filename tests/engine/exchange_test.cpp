@@ -35,6 +35,9 @@ protected:
     std::unique_ptr<Rig> rig;
 };
 
+// V2 frames carry no error bit: these run on the V3 links only.
+using ErrorBitTest = ExchangeTest;
+
 const Bytes kSerial = {'K', 'S', 'A', '5', '1', '1', '8', '0', '0', '0', '1', '2', '3', '4'};
 
 TEST_P(ExchangeTest, SynchronousGetterReturnsThePayloadOfItsAnswer) {
@@ -70,8 +73,7 @@ TEST_P(ExchangeTest, SilentCameraTimesOutAfterTwoWritesOfTheSameFrame) {
     EXPECT_EQ(rig->engine().queue().size(), 0u);
 }
 
-TEST_P(ExchangeTest, ErrorBitFailsTheSynchronousRequestWith254) {
-    if (!rig->v3()) GTEST_SKIP() << "V2 frames carry no error bit";
+TEST_P(ErrorBitTest, ErrorBitFailsTheSynchronousRequestWith254) {
     const uint8_t wire = rig->hostWire();
     rig->camera().setResponder([wire](const HostFrame& f) {
         return std::vector<Bytes>{answer(f, {1, 2, 3}, wire, true)};
@@ -81,8 +83,7 @@ TEST_P(ExchangeTest, ErrorBitFailsTheSynchronousRequestWith254) {
     EXPECT_EQ(rig->engine().sendMsgSync(&msg, buf, sizeof(buf), 1), kSyncDeviceError);
 }
 
-TEST_P(ExchangeTest, ErrorBitReachesTheCallbackAsResult254WithoutParsing) {
-    if (!rig->v3()) GTEST_SKIP() << "V2 frames carry no error bit";
+TEST_P(ErrorBitTest, ErrorBitReachesTheCallbackAsResult254WithoutParsing) {
     const uint8_t wire = rig->hostWire();
     rig->camera().setResponder([wire](const HostFrame& f) {
         return std::vector<Bytes>{answer(f, {9, 9, 9, 9}, wire, true)};
@@ -254,13 +255,22 @@ TEST_P(ExchangeTest, DirectWriteBypassesTheQueue) {
     EXPECT_EQ(rig->engine().queue().size(), 0u);
 }
 
+std::string caseName(const ::testing::TestParamInfo<LinkCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(V3Links, ErrorBitTest,
+                         ::testing::Values(LinkCase{"NetV3", LinkKind::kNetV3},
+                                           LinkCase{"UsbV3", LinkKind::kUsbV3},
+                                           LinkCase{"MtpV3", LinkKind::kMtpV3}),
+                         caseName);
 INSTANTIATE_TEST_SUITE_P(Links, ExchangeTest,
                          ::testing::Values(LinkCase{"NetV3", LinkKind::kNetV3},
                                            LinkCase{"NetV2", LinkKind::kNetV2},
                                            LinkCase{"UsbV3", LinkKind::kUsbV3},
                                            LinkCase{"UsbV2", LinkKind::kUsbV2},
                                            LinkCase{"MtpV3", LinkKind::kMtpV3}),
-                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+                         caseName);
 
 } // namespace
 } // namespace korvel::test

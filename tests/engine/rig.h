@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct LinkCase {
     const char* name;
     LinkKind kind;
 };
+inline std::ostream& operator<<(std::ostream& out, const LinkCase& c) {
+    return out << c.name;
+}
 
 // An MTP endpoint that hands frames to a fake camera core and queues its answers.
 class FakeMtpEndpoint : public MtpEndpoint {

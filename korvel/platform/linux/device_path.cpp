@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korvel/platform/linux/wide_text.h"
+#include "korvel/base/wide_text.h"
 
 namespace korvel::platform::linux_backend {
 

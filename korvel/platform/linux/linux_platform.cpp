@@ -4,7 +4,7 @@
 #include "korvel/platform/linux/v4l2_capture.h"
 #include "korvel/platform/linux/v4l2_uvc_device.h"
 #include "korvel/platform/linux/video_node.h"
-#include "korvel/platform/linux/wide_text.h"
+#include "korvel/base/wide_text.h"
 
 namespace korvel::platform {
 

@@ -16,7 +16,7 @@
 #include "korvel/platform/linux/sysfs_enum.h"
 #include "korvel/platform/linux/v4l2_units.h"
 #include "korvel/platform/linux/video_node.h"
-#include "korvel/platform/linux/wide_text.h"
+#include "korvel/base/wide_text.h"
 
 namespace korvel::platform::linux_backend {
 

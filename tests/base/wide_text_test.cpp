@@ -1,8 +1,8 @@
-#include "korvel/platform/linux/wide_text.h"
+#include "korvel/base/wide_text.h"
 
 #include <gtest/gtest.h>
 
-using namespace korvel::platform::linux_backend;
+using namespace korvel;
 
 TEST(WideText, ConvertsDeviceStrings) {
     struct Case {
