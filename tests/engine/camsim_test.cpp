@@ -1,0 +1,236 @@
+// The engine against the simulated camera over real UDP on loopback and over the simulated USB backend: the
+// camera checks every frame as a camera does and answers from its own tables.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "korvel/link/xu_operations.h"
+#include "rig.h"
+#include "sim/camera.h"
+#include "sim/loopback.h"
+#include "sim/sim_platform.h"
+#include "support/log_capture.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Logical set 5 id 6 (serial number) is wire (8, 99) in both versions.
+const std::pair<int, int> kSerialWire{8, 99};
+
+struct SimCase {
+    const char* name;
+    bool usb;
+    int productType; // 3: V3 frames, 0: V2 frames
+};
+std::ostream& operator<<(std::ostream& out, const SimCase& c) {
+    return out << c.name;
+}
+
+class CamsimTest : public ::testing::TestWithParam<SimCase> {
+protected:
+    void SetUp() override {
+        Clock::setTimeScaleForTesting(kTestTimeScale);
+        const SimCase& c = GetParam();
+        camera = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(c.productType, 0));
+        host.version = c.productType == 3 ? kProtoV3 : 0;
+        LinkTarget target;
+        if (c.usb) {
+            sim = std::make_shared<camsim::SimPlatform>();
+            target.videoDevicePath = sim->plugUsb(camera);
+            platform::setPlatform(sim);
+            host.mode = kLinkUsbVideo;
+        } else {
+            const std::string ip = camsim::freeLoopbackAddress();
+            ASSERT_TRUE(camera->serveUdp(ip));
+            target.sourceIp = ip;
+            host.mode = kLinkNetwork;
+        }
+        conn = std::make_unique<DeviceConnection>(host, target);
+    }
+    void TearDown() override {
+        conn.reset();
+        camera.reset();
+        if (sim) platform::setPlatform(nullptr);
+        Clock::setTimeScaleForTesting(1.0);
+    }
+
+    uint8_t serialNumber(std::string& out, int timeoutSec = 1) {
+        DevMsg msg = serialNumberRequest(conn->engine());
+        uint8_t buf[kMaxPayload] = {};
+        const uint8_t result = conn->engine().sendMsgSync(&msg, buf, sizeof(buf), timeoutSec);
+        out.assign(reinterpret_cast<const char*>(buf), result < 0x80 ? result : 0);
+        return result;
+    }
+    std::vector<camsim::ReceivedFrame> serialRequests() const {
+        std::vector<camsim::ReceivedFrame> found;
+        for (const camsim::ReceivedFrame& f : camera->received())
+            if (f.accepted && f.wireSet == kSerialWire.first && f.wireId == kSerialWire.second)
+                found.push_back(f);
+        return found;
+    }
+
+    TestHost host;
+    std::shared_ptr<camsim::Camera> camera;
+    std::shared_ptr<camsim::SimPlatform> sim;
+    std::unique_ptr<DeviceConnection> conn;
+};
+
+TEST_P(CamsimTest, SynchronousGetterGetsItsPayload) {
+    ASSERT_EQ(conn->open(), 0);
+    std::string serial;
+    EXPECT_EQ(serialNumber(serial), 14);
+    EXPECT_EQ(serial, camera->config().serial);
+    EXPECT_EQ(serialRequests().size(), 1u);
+}
+
+TEST_P(CamsimTest, SilentCameraGives253AfterTwoWritesAndTheResendLine) {
+    ASSERT_EQ(conn->open(), 0);
+    camera->editFaults([](camsim::Faults& f) { f.ignore.insert(kSerialWire); });
+    LogCapture log;
+    std::string serial;
+    EXPECT_EQ(serialNumber(serial), kSyncTimeout);
+    const auto requests = serialRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].seq, requests[1].seq);
+    EXPECT_TRUE(
+        log.contains("try to resend packet: seq = " + std::to_string(requests[0].seq) + ", flag = 1"));
+}
+
+TEST_P(CamsimTest, ErrorBitGives254AndReachesACallbackAs254) {
+    ASSERT_EQ(conn->open(), 0);
+    camera->editFaults([](camsim::Faults& f) { f.errorBit.insert(kSerialWire); });
+    if (GetParam().productType != 3) {
+        // A V2 frame has no error bit: the camera stays silent instead.
+        std::string serial;
+        EXPECT_EQ(serialNumber(serial), kSyncTimeout);
+        return;
+    }
+    std::string serial;
+    EXPECT_EQ(serialNumber(serial), kSyncDeviceError);
+
+    std::promise<uint8_t> result;
+    DevMsg msg = serialNumberRequest(conn->engine());
+    ASSERT_EQ(conn->engine().sendMsgAsyncCallback(
+                  &msg,
+                  [&](void*, const void* block) { result.set_value(*static_cast<const uint8_t*>(block)); },
+                  nullptr, [](const uint8_t*, void*, uint8_t) { ADD_FAILURE() << "parsed an error answer"; }),
+              0);
+    auto future = result.get_future();
+    ASSERT_EQ(future.wait_for(3s), std::future_status::ready);
+    EXPECT_EQ(future.get(), kSyncDeviceError);
+}
+
+TEST_P(CamsimTest, LateAnswersAreDroppedAndTheNextGetterGetsItsOwn) {
+    ASSERT_EQ(conn->open(), 0);
+    camera->editFaults([](camsim::Faults& f) { f.answerDelay = 2500ms; });
+    std::string serial;
+    EXPECT_EQ(serialNumber(serial), kSyncTimeout);
+    camera->editFaults([](camsim::Faults& f) { f.answerDelay = 0ms; });
+    Clock::sleepMs(2000); // the late answers reach the host and find no entry
+    EXPECT_EQ(serialNumber(serial), 14);
+    EXPECT_EQ(serial, camera->config().serial);
+}
+
+TEST_P(CamsimTest, CallbackRequestTimesOutWith253) {
+    ASSERT_EQ(conn->open(), 0);
+    camera->editFaults([](camsim::Faults& f) { f.ignore.insert(kSerialWire); });
+    std::promise<uint8_t> result;
+    DevMsg msg = serialNumberRequest(conn->engine());
+    ASSERT_EQ(conn->engine().sendMsgAsyncCallback(
+                  &msg,
+                  [&](void*, const void* block) { result.set_value(*static_cast<const uint8_t*>(block)); },
+                  nullptr, nullptr),
+              0);
+    auto future = result.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.get(), kSyncTimeout);
+    EXPECT_EQ(conn->engine().queue().size(), 0u);
+}
+
+TEST_P(CamsimTest, OneWayEntriesAreRemovedWhenWritten) {
+    ASSERT_EQ(conn->open(), 0);
+    DevMsg msg = conn->engine().message(5, 10, 7); // the prepare-log notice, one-way
+    ASSERT_EQ(conn->engine().sendMsgAsync(&msg, false), 0);
+    EXPECT_TRUE(camera->waitForFrame([](const camsim::ReceivedFrame& f) { return f.wireId == 106; }, 3000ms));
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (conn->engine().queue().size() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(conn->engine().queue().size(), 0u);
+}
+
+TEST_P(CamsimTest, UpgradePauseKeepsQueuedFramesQueued) {
+    conn->loop().setUpgradePause(true);
+    ASSERT_EQ(conn->open(), 0);
+    DevMsg msg = conn->engine().message(5, 10, 7);
+    ASSERT_EQ(conn->engine().sendMsgAsync(&msg, false), 0);
+    Clock::sleepMs(3000);
+    EXPECT_TRUE(camera->received().empty());
+    EXPECT_EQ(conn->engine().queue().size(), 1u);
+    conn->loop().setUpgradePause(false);
+    EXPECT_TRUE(camera->waitForFrame([](const camsim::ReceivedFrame& f) { return f.wireId == 106; }, 3000ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Camsim, CamsimTest,
+                         ::testing::Values(SimCase{"NetV3", false, 3}, SimCase{"NetV2", false, 0},
+                                           SimCase{"UsbV3", true, 3}, SimCase{"UsbV2", true, 0}),
+                         [](const ::testing::TestParamInfo<SimCase>& info) { return info.param.name; });
+
+class CamsimUsbTest : public CamsimTest {};
+
+TEST_P(CamsimUsbTest, ClosedLinkGives250AndQueuesNothing) {
+    std::string serial;
+    EXPECT_EQ(serialNumber(serial), kSyncNotOpen);
+    DevMsg msg = conn->engine().message(5, 10, 7);
+    EXPECT_EQ(conn->engine().sendMsgAsync(&msg, false), kSendNotOpen);
+    EXPECT_EQ(conn->engine().queue().size(), 0u);
+    EXPECT_TRUE(camera->received().empty());
+}
+
+TEST_P(CamsimUsbTest, OverLongMessageGives251) {
+    ASSERT_EQ(conn->open(), 0);
+    DevMsg msg = serialNumberRequest(conn->engine(), Bytes(49, 1));
+    uint8_t buf[kMaxPayload];
+    EXPECT_EQ(conn->engine().sendMsgSync(&msg, buf, sizeof(buf), 1), kSyncTooLong);
+    msg = serialNumberRequest(conn->engine(), Bytes(49, 1));
+    EXPECT_EQ(conn->engine().sendMsgAsync(&msg, false), kSendTooLong);
+    EXPECT_TRUE(camera->received().empty());
+}
+
+TEST_P(CamsimUsbTest, NothingIsReadWhileNoAnswerIsDue) {
+    ASSERT_EQ(conn->open(), 0);
+    for (int i = 0; i < 3; ++i) {
+        DevMsg msg = conn->engine().message(5, 10, 7);
+        ASSERT_EQ(conn->engine().sendMsgAsync(&msg, false), 0);
+    }
+    Clock::sleepMs(500); // 25 rounds
+    EXPECT_EQ(camera->received().size(), 3u);
+    for (const camsim::XuTransfer& t : camera->xuTransfers())
+        EXPECT_TRUE(t.set || t.selector != kXuMessage) << "read on the message selector";
+}
+
+TEST_P(CamsimUsbTest, SixNotConnectedReadsReopenTheDevice) {
+    ASSERT_EQ(conn->open(), 0);
+    camera->editFaults([](camsim::Faults& f) {
+        f.xuFailures = 6;
+        f.xuFailureCode = platform::kErrNotConnected;
+    });
+    LogCapture log;
+    uint8_t block[kUsbMaxFrame];
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(uvcExtGet(*conn, kXuControl, block), -1);
+    EXPECT_FALSE(log.contains("Try to reopen device."));
+    EXPECT_EQ(uvcExtGet(*conn, kXuControl, block), -1);
+    EXPECT_TRUE(log.contains("Try to reopen device.", 200));
+    EXPECT_EQ(uvcExtGet(*conn, kXuControl, block), 0);
+    std::string serial;
+    EXPECT_EQ(serialNumber(serial), 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(Camsim, CamsimUsbTest,
+                         ::testing::Values(SimCase{"UsbV3", true, 3}, SimCase{"UsbV2", true, 0}),
+                         [](const ::testing::TestParamInfo<SimCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace korvel::test
