@@ -3,3 +3,7 @@
 include(${PROJECT_SOURCE_DIR}/cmake/KorvelNanopb.cmake)
 file(GLOB CAMSIM_PROTOS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/proto/*.proto)
 korvel_nanopb_generate(camsim ${CAMSIM_PROTOS})
+
+# nlohmann-json (header-only): the JSON strings of the mDNS announcement.
+find_package(nlohmann_json 3 REQUIRED)
+target_link_libraries(camsim PRIVATE nlohmann_json::nlohmann_json)
