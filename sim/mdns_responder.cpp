@@ -36,7 +36,9 @@ void putU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
 }
 
-uint16_t getU16(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>((d[at] << 8) | d[at + 1]); }
+uint16_t getU16(std::span<const uint8_t> d, size_t at) {
+    return static_cast<uint16_t>((d[at] << 8) | d[at + 1]);
+}
 
 void putServiceName(std::vector<uint8_t>& out) {
     for (const char* label : kServiceLabels) {
@@ -47,14 +49,14 @@ void putServiceName(std::vector<uint8_t>& out) {
     out.push_back(0);
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameLabel(std::span<const uint8_t> d, size_t at, size_t length, std::string_view label) {
-    if (length != label.size())
-        return false;
+    if (length != label.size()) return false;
     for (size_t i = 0; i < length; ++i) {
-        if (lower(static_cast<char>(d[at + i])) != label[i])
-            return false;
+        if (lower(static_cast<char>(d[at + i])) != label[i]) return false;
     }
     return true;
 }
@@ -68,19 +70,15 @@ bool readQuestionName(std::span<const uint8_t> d, size_t& pos, bool& isService) 
     size_t label = 0;
     isService = true;
     for (;;) {
-        if (at >= d.size())
-            return false;
+        if (at >= d.size()) return false;
         const uint8_t length = d[at];
         if ((length & 0xC0) == 0xC0) {
-            if (at + 1 >= d.size() || ++pointers > 16)
-                return false;
-            if (pointers == 1)
-                resume = at + 2;
+            if (at + 1 >= d.size() || ++pointers > 16) return false;
+            if (pointers == 1) resume = at + 2;
             at = static_cast<size_t>(((length & 0x3F) << 8) | d[at + 1]);
             continue;
         }
-        if ((length & 0xC0) != 0 || at + 1 + length > d.size())
-            return false;
+        if ((length & 0xC0) != 0 || at + 1 + length > d.size()) return false;
         if (length == 0) {
             isService = isService && label == std::size(kServiceLabels);
             pos = pointers > 0 ? resume : at + 1;
@@ -98,9 +96,9 @@ bool readQuestionName(std::span<const uint8_t> d, size_t& pos, bool& isService) 
 std::vector<std::string> announcementStrings(const MdnsIdentity& id) {
     using nlohmann::json;
     const auto name = [&](const std::string& text) { return id.hexNames ? hexText(text) : text; };
-    const json network = {{"wifi_mac", id.wifiMac},     {"wifi_mode", id.wifiMode},
-                          {"wired_ip", id.wiredIp},     {"wireless_ip", id.wirelessIp},
-                          {"ssid", name(id.ssid)},      {"conn_app", id.connApp},
+    const json network = {{"wifi_mac", id.wifiMac},        {"wifi_mode", id.wifiMode},
+                          {"wired_ip", id.wiredIp},        {"wireless_ip", id.wirelessIp},
+                          {"ssid", name(id.ssid)},         {"conn_app", id.connApp},
                           {"conn_monitor", id.connMonitor}};
     const json device = {{"device_name", name(id.deviceName)},
                          {"ble_mac", id.bleMac},
@@ -118,8 +116,7 @@ std::vector<std::string> announcementStrings(const MdnsIdentity& id) {
 std::vector<uint8_t> encodeAnnouncement(const MdnsIdentity& identity) {
     std::vector<uint8_t> txt;
     for (const std::string& s : announcementStrings(identity)) {
-        if (s.size() > 255)
-            return {};
+        if (s.size() > 255) return {};
         txt.push_back(static_cast<uint8_t>(s.size()));
         txt.insert(txt.end(), s.begin(), s.end());
     }
@@ -141,15 +138,13 @@ std::vector<uint8_t> encodeAnnouncement(const MdnsIdentity& identity) {
 }
 
 bool asksForService(std::span<const uint8_t> d) {
-    if (d.size() < 12 || (d[2] & 0x80) != 0)
-        return false; // too short, or a response
+    if (d.size() < 12 || (d[2] & 0x80) != 0) return false; // too short, or a response
     const uint16_t questions = getU16(d, 4);
     size_t pos = 12;
     bool asked = false;
     for (uint16_t i = 0; i < questions; ++i) {
         bool isService = false;
-        if (!readQuestionName(d, pos, isService) || pos + 4 > d.size())
-            return false;
+        if (!readQuestionName(d, pos, isService) || pos + 4 > d.size()) return false;
         const uint16_t type = getU16(d, pos);
         const uint16_t qclass = getU16(d, pos + 2) & 0x7FFF; // the top bit asks for a unicast answer
         pos += 4;
@@ -163,12 +158,13 @@ MdnsResponder::MdnsResponder(MdnsIdentity identity, std::string interfaceAddress
     update(identity);
 }
 
-MdnsResponder::~MdnsResponder() { stop(); }
+MdnsResponder::~MdnsResponder() {
+    stop();
+}
 
 bool MdnsResponder::update(const MdnsIdentity& identity) {
     std::vector<uint8_t> encoded = encodeAnnouncement(identity);
-    if (encoded.empty())
-        return false;
+    if (encoded.empty()) return false;
     std::lock_guard lock(mutex_);
     identity_ = identity;
     announcement_ = std::move(encoded);
@@ -193,8 +189,7 @@ MdnsIdentity MdnsResponder::identity() const {
 }
 
 bool MdnsResponder::start() {
-    if (thread_.joinable())
-        return true;
+    if (thread_.joinable()) return true;
     ip_mreqn membership{};
     if (inet_pton(AF_INET, kGroup, &membership.imr_multiaddr) != 1 ||
         inet_pton(AF_INET, interfaceAddress_.c_str(), &membership.imr_address) != 1)
@@ -208,14 +203,14 @@ bool MdnsResponder::start() {
     bound.sin_family = AF_INET;
     bound.sin_port = htons(kPort);
     bound.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool ready = socket_ >= 0 && wake_ >= 0 &&
-                       setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-                       setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) == 0 &&
-                       setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0 &&
-                       setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_LOOP, &on, sizeof on) == 0 &&
-                       setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0 &&
-                       setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &membership, sizeof membership) == 0 &&
-                       bind(socket_, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) == 0;
+    const bool ready =
+        socket_ >= 0 && wake_ >= 0 && setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+        setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) == 0 &&
+        setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0 &&
+        setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_LOOP, &on, sizeof on) == 0 &&
+        setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0 &&
+        setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &membership, sizeof membership) == 0 &&
+        bind(socket_, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) == 0;
     if (!ready) {
         stop();
         return false;
@@ -230,10 +225,8 @@ void MdnsResponder::stop() {
         [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
         thread_.join();
     }
-    if (socket_ >= 0)
-        close(socket_);
-    if (wake_ >= 0)
-        close(wake_);
+    if (socket_ >= 0) close(socket_);
+    if (wake_ >= 0) close(wake_);
     socket_ = wake_ = -1;
 }
 
@@ -241,18 +234,14 @@ void MdnsResponder::serve() {
     pollfd watched[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
     uint8_t buffer[2048];
     for (;;) {
-        if (poll(watched, 2, -1) < 0)
-            continue;
-        if (watched[1].revents != 0)
-            return;
-        if (watched[0].revents == 0)
-            continue;
+        if (poll(watched, 2, -1) < 0) continue;
+        if (watched[1].revents != 0) return;
+        if (watched[0].revents == 0) continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = recvfrom(socket_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                   &fromLength);
-        if (n > 0 && answering_ && asksForService({buffer, static_cast<size_t>(n)}))
-            answer(from);
+        const ssize_t n = recvfrom(socket_, buffer, sizeof buffer, MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n > 0 && answering_ && asksForService({buffer, static_cast<size_t>(n)})) answer(from);
     }
 }
 
@@ -267,7 +256,8 @@ void MdnsResponder::answer(const sockaddr_in& querier) {
     group.sin_port = htons(kPort);
     inet_pton(AF_INET, kGroup, &group.sin_addr);
     for (const sockaddr_in& to : {querier, group})
-        sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
     ++answersSent_;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The simulated camera's mDNS announcer: it answers the host's question for "_quen_mdns._tcp.local." with a TXT
-// record of three JSON strings, both to the querier and to the group, on one interface. Written from the
+// The simulated camera's mDNS announcer: it answers the host's question for "_quen_mdns._tcp.local." with a
+// TXT record of three JSON strings, both to the querier and to the group, on one interface. Written from the
 // camera's side with its own small DNS encoder, so that it cross-checks the host's parser.
 #include <atomic>
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <netinet/in.h>
 
 namespace camsim {
 
@@ -69,7 +71,7 @@ public:
 private:
     bool update(const MdnsIdentity& identity);
     void serve();
-    void answer(const struct sockaddr_in& querier);
+    void answer(const sockaddr_in& querier);
 
     const std::string interfaceAddress_;
     mutable std::mutex mutex_;

@@ -19,16 +19,14 @@ std::string joinLabels(const std::vector<std::string>& labels) {
 bool readResourceRecord(std::span<const uint8_t> datagram, size_t& offset, MdnsSection section,
                         MdnsResourceRecord& record, std::vector<std::string>& labels) {
     labels.clear();
-    if (!readDnsName(datagram, offset, &labels))
-        return false;
+    if (!readDnsName(datagram, offset, &labels)) return false;
     ByteReader fields(datagram.data() + offset, datagram.size() - offset);
     record.section = section;
     record.type = fields.be16();
     record.rclass = fields.be16();
     record.ttl = fields.be32();
     const uint16_t length = fields.be16();
-    if (!fields.ok() || length > fields.remaining())
-        return false;
+    if (!fields.ok() || length > fields.remaining()) return false;
     offset += fields.pos();
     record.data = datagram.subspan(offset, length);
     record.name = joinLabels(labels);
@@ -57,12 +55,10 @@ bool readDnsName(std::span<const uint8_t> datagram, size_t& offset, std::vector<
     int pointers = 0;
     size_t wireLength = 0;
     for (;;) {
-        if (pos >= datagram.size())
-            return false;
+        if (pos >= datagram.size()) return false;
         const uint8_t length = datagram[pos];
         if ((length & 0xC0) == 0xC0) {
-            if (pos + 1 >= datagram.size() || ++pointers > kMaxDnsNamePointers)
-                return false;
+            if (pos + 1 >= datagram.size() || ++pointers > kMaxDnsNamePointers) return false;
             const size_t target = static_cast<size_t>(((length & 0x3F) << 8) | datagram[pos + 1]);
             if (!jumped) {
                 end = pos + 2;
@@ -71,33 +67,26 @@ bool readDnsName(std::span<const uint8_t> datagram, size_t& offset, std::vector<
             pos = target;
             continue;
         }
-        if ((length & 0xC0) != 0)
-            return false; // 0x40 and 0x80 label types are reserved
+        if ((length & 0xC0) != 0) return false; // 0x40 and 0x80 label types are reserved
         wireLength += 1u + length;
-        if (wireLength > kMaxDnsNameWireLength)
-            return false;
+        if (wireLength > kMaxDnsNameWireLength) return false;
         if (length == 0) {
             offset = jumped ? end : pos + 1;
             return true;
         }
-        if (length > datagram.size() - pos - 1)
-            return false;
-        if (labels)
-            labels->emplace_back(reinterpret_cast<const char*>(datagram.data() + pos + 1), length);
+        if (length > datagram.size() - pos - 1) return false;
+        if (labels) labels->emplace_back(reinterpret_cast<const char*>(datagram.data() + pos + 1), length);
         pos += 1u + length;
     }
 }
 
 bool dnsNameEquals(const std::vector<std::string>& labels, std::string_view dottedName) {
-    if (!dottedName.empty() && dottedName.back() == '.')
-        dottedName.remove_suffix(1);
+    if (!dottedName.empty() && dottedName.back() == '.') dottedName.remove_suffix(1);
     for (const std::string& label : labels) {
         const size_t dot = dottedName.find('.');
-        if (!asciiEqualsIgnoreCase(label, dottedName.substr(0, dot)))
-            return false;
+        if (!asciiEqualsIgnoreCase(label, dottedName.substr(0, dot))) return false;
         dottedName = dot == std::string_view::npos ? std::string_view{} : dottedName.substr(dot + 1);
-        if (dot == std::string_view::npos && &label != &labels.back())
-            return false;
+        if (dot == std::string_view::npos && &label != &labels.back()) return false;
     }
     return dottedName.empty() && !labels.empty();
 }
@@ -109,13 +98,11 @@ size_t processMdnsDatagram(std::span<const uint8_t> datagram, std::string_view s
     header.be16(); // flags
     const uint16_t questions = header.be16();
     const uint16_t counts[3] = {header.be16(), header.be16(), header.be16()};
-    if (!header.ok())
-        return 0;
+    if (!header.ok()) return 0;
 
     size_t offset = kDnsHeaderSize;
     for (uint16_t i = 0; i < questions; ++i) {
-        if (!readDnsName(datagram, offset, nullptr) || datagram.size() - offset < 4)
-            return 0;
+        if (!readDnsName(datagram, offset, nullptr) || datagram.size() - offset < 4) return 0;
         offset += 4; // type and class
     }
 
@@ -130,8 +117,7 @@ size_t processMdnsDatagram(std::span<const uint8_t> datagram, std::string_view s
     const MdnsSection sections[3] = {MdnsSection::Answer, MdnsSection::Authority, MdnsSection::Additional};
     for (int s = 0; s < 3; ++s) {
         for (uint16_t i = 0; i < counts[s]; ++i) {
-            if (!readResourceRecord(datagram, offset, sections[s], record, labels))
-                return handed;
+            if (!readResourceRecord(datagram, offset, sections[s], record, labels)) return handed;
             sink(record);
             ++handed;
         }

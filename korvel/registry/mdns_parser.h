@@ -23,7 +23,7 @@ struct MdnsResourceRecord {
     uint16_t type = 0;
     uint16_t rclass = 0;
     uint32_t ttl = 0;
-    std::string name;           // labels joined by dots, with a trailing dot
+    std::string name;              // labels joined by dots, with a trailing dot
     std::span<const uint8_t> data; // the record data, inside the datagram
 };
 
@@ -41,9 +41,9 @@ bool readDnsName(std::span<const uint8_t> datagram, size_t& offset, std::vector<
 // Label-by-label comparison, ignoring ASCII case; `dottedName` may end with a dot.
 bool dnsNameEquals(const std::vector<std::string>& labels, std::string_view dottedName);
 
-// Hands the answer records, then (if all answers parsed) the authority records, then (if those all parsed) the
-// additional records to `sink`, provided the first answer is named `serviceName`. Returns the number of records
-// handed over.
+// Hands the answer records, then (if all answers parsed) the authority records, then (if those all parsed)
+// the additional records to `sink`, provided the first answer is named `serviceName`. Returns the number of
+// records handed over.
 size_t processMdnsDatagram(std::span<const uint8_t> datagram, std::string_view serviceName,
                            const MdnsRecordSink& sink);
 

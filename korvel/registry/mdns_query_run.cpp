@@ -30,7 +30,8 @@ void sendQuery(const std::vector<int>& fds) {
     group.sin_port = htons(kMdnsPort);
     inet_pton(AF_INET, kMdnsGroupAddress, &group.sin_addr);
     for (int fd : fds) {
-        if (sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&group), sizeof group) < 0)
+        if (sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&group),
+                   sizeof group) < 0)
             KLOGE("Failed to send mDNS query: %s", std::strerror(errno));
     }
 }
@@ -41,11 +42,11 @@ size_t readAnswer(int fd, std::vector<NetDeviceRecord>& records) {
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
     const ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (n <= 0)
-        return 0; // receive errors are ignored
+    if (n <= 0) return 0; // receive errors are ignored
     const std::string source = renderSourceAddress(reinterpret_cast<const sockaddr*>(&from));
-    return processMdnsDatagram({buffer, static_cast<size_t>(n)}, kMdnsServiceName,
-                               [&](const MdnsResourceRecord& record) { handleMdnsRecord(source, record, records); });
+    return processMdnsDatagram(
+        {buffer, static_cast<size_t>(n)}, kMdnsServiceName,
+        [&](const MdnsResourceRecord& record) { handleMdnsRecord(source, record, records); });
 }
 
 size_t collectAnswers(const std::vector<int>& fds, int scanPeriod, std::vector<NetDeviceRecord>& records) {
@@ -66,11 +67,9 @@ size_t collectAnswers(const std::vector<int>& fds, int scanPeriod, std::vector<N
         if (poll(polled.data(), polled.size(), waitMs) <= 0)
             break; // quiet for a whole wait, or the wait failed
         for (const pollfd& p : polled) {
-            if (p.revents != 0)
-                handed += readAnswer(p.fd, records);
+            if (p.revents != 0) handed += readAnswer(p.fd, records);
         }
-        if (Clock::now() - start >= budget)
-            break;
+        if (Clock::now() - start >= budget) break;
     }
     return handed;
 }

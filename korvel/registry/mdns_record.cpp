@@ -10,16 +10,15 @@
 namespace korvel {
 namespace {
 
-bool isPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
+bool isPrintableAscii(char c) {
+    return c >= 0x20 && c <= 0x7E;
+}
 
 bool qualifies(std::string_view text) {
-    if (text.empty() || text.front() == '=')
-        return false;
+    if (text.empty() || text.front() == '=') return false;
     for (char c : text) {
-        if (c == '=')
-            break;
-        if (!isPrintableAscii(c))
-            return false;
+        if (c == '=') break;
+        if (!isPrintableAscii(c)) return false;
     }
     return true;
 }
@@ -29,7 +28,9 @@ std::string_view hostPart(std::string_view sourceAddress) {
     return sourceAddress.substr(0, sourceAddress.find(':'));
 }
 
-int length(std::string_view text) { return static_cast<int>(text.size()); }
+int length(std::string_view text) {
+    return static_cast<int>(text.size());
+}
 
 } // namespace
 
@@ -38,12 +39,10 @@ std::vector<TxtString> splitTxtStrings(std::span<const uint8_t> data) {
     size_t pos = 0;
     for (size_t count = 0; count < kMaxTxtStrings && pos < data.size(); ++count) {
         const size_t size = data[pos++];
-        if (size > data.size() - pos)
-            break;
+        if (size > data.size() - pos) break;
         const std::string_view text(reinterpret_cast<const char*>(data.data() + pos), size);
         pos += size;
-        if (!qualifies(text))
-            continue;
+        if (!qualifies(text)) continue;
         const size_t equals = text.find('=');
         if (equals == std::string_view::npos)
             strings.push_back({text, {}});
@@ -70,8 +69,7 @@ std::string renderSourceAddress(const sockaddr* address) {
         return {};
     }
     std::string text = v6 ? "[" + std::string(host) + "]" : std::string(host);
-    if (port != 0)
-        text += ":" + std::to_string(port);
+    if (port != 0) text += ":" + std::to_string(port);
     return text;
 }
 
@@ -79,14 +77,11 @@ bool normaliseRecordAddresses(NetDeviceRecord& r, std::string_view sourceAddress
     if (r.wifiMode == "ap" && r.wirelessIp == "0.0.0.0") {
         const std::string_view host = hostPart(sourceAddress);
         // The camera's own access-point address: its answer cannot be told apart from any other camera's.
-        if (host == "192.168.88.10")
-            return false;
+        if (host == "192.168.88.10") return false;
         r.wirelessIp = host;
     }
-    if (r.wiredIp == "0.0.0.0")
-        r.wiredIp.clear();
-    if (r.wirelessIp == "0.0.0.0")
-        r.wirelessIp.clear();
+    if (r.wiredIp == "0.0.0.0") r.wiredIp.clear();
+    if (r.wirelessIp == "0.0.0.0") r.wirelessIp.clear();
 
     r.sourceIp.clear();
     if (sourceAddress.find(':') == std::string_view::npos) {
@@ -104,8 +99,7 @@ bool normaliseRecordAddresses(NetDeviceRecord& r, std::string_view sourceAddress
 
 void handleMdnsRecord(std::string_view sourceAddress, const MdnsResourceRecord& record,
                       std::vector<NetDeviceRecord>& records) {
-    if (record.type != kDnsTypeTxt)
-        return;
+    if (record.type != kDnsTypeTxt) return;
     NetDeviceRecord camera;
     for (const TxtString& s : splitTxtStrings(record.data)) {
         if (!s.value.empty()) {
@@ -115,8 +109,7 @@ void handleMdnsRecord(std::string_view sourceAddress, const MdnsResourceRecord& 
             continue;
         }
         applyNetDeviceJson(s.key, camera);
-        if (!normaliseRecordAddresses(camera, sourceAddress))
-            return;
+        if (!normaliseRecordAddresses(camera, sourceAddress)) return;
     }
     storeNetDeviceRecord(records, std::move(camera));
 }

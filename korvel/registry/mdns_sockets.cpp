@@ -37,14 +37,14 @@ bool configureMdnsSocket(int fd, const LocalIpv4Address& local) {
         setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &membership, sizeof membership) != 0)
         return false;
     if (local.interfaceIndex != 0)
-        setInt(fd, SOL_SOCKET, SO_BINDTOIFINDEX, static_cast<int>(local.interfaceIndex)); // best effort, see header
+        setInt(fd, SOL_SOCKET, SO_BINDTOIFINDEX,
+               static_cast<int>(local.interfaceIndex)); // best effort, see header
 
     sockaddr_in bound{};
     bound.sin_family = AF_INET;
     bound.sin_port = htons(kMdnsPort);
     bound.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0)
-        return false;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) return false;
     const int flags = fcntl(fd, F_GETFL, 0);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
@@ -53,14 +53,11 @@ bool configureMdnsSocket(int fd, const LocalIpv4Address& local) {
 
 std::optional<std::vector<LocalIpv4Address>> listLocalIpv4Addresses() {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return std::nullopt;
+    if (getifaddrs(&list) != 0) return std::nullopt;
     std::vector<LocalIpv4Address> addresses;
     for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
-        if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_INET)
-            continue;
-        if (!(ifa->ifa_flags & IFF_UP) || !(ifa->ifa_flags & IFF_RUNNING))
-            continue;
+        if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_INET) continue;
+        if (!(ifa->ifa_flags & IFF_UP) || !(ifa->ifa_flags & IFF_RUNNING)) continue;
         LocalIpv4Address local;
         local.address = reinterpret_cast<const sockaddr_in*>(ifa->ifa_addr)->sin_addr;
         char text[INET_ADDRSTRLEN] = {};
@@ -75,8 +72,7 @@ std::optional<std::vector<LocalIpv4Address>> listLocalIpv4Addresses() {
 
 int openMdnsSocket(const LocalIpv4Address& local) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     if (!configureMdnsSocket(fd, local)) {
         close(fd);
         return -1;
@@ -89,7 +85,9 @@ MdnsSocketTable::~MdnsSocketTable() {
         close(fd);
 }
 
-int MdnsSocketTable::refresh() { return refresh(listLocalIpv4Addresses()); }
+int MdnsSocketTable::refresh() {
+    return refresh(listLocalIpv4Addresses());
+}
 
 int MdnsSocketTable::refresh(const std::optional<std::vector<LocalIpv4Address>>& addresses) {
     for (auto& [fd, entry] : entries_)
@@ -105,21 +103,19 @@ int MdnsSocketTable::refresh(const std::optional<std::vector<LocalIpv4Address>>&
             known->second.seen = true;
             continue;
         }
-        if (local.text == "127.0.0.1")
-            continue;
+        if (local.text == "127.0.0.1") continue;
         const int fd = openMdnsSocket(local);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         entries_[fd] = Entry{local.text, true};
         KLOGD("Local IPv4 address: %.*s", static_cast<int>(local.text.size()), local.text.data());
     }
     std::erase_if(entries_, [](const auto& e) {
-        if (!e.second.seen)
-            close(e.first);
+        if (!e.second.seen) close(e.first);
         return !e.second.seen;
     });
     if (!entries_.empty())
-        KLOGD("Open %d socket%s for mDNS query", static_cast<int>(entries_.size()), entries_.size() > 1 ? "s" : "");
+        KLOGD("Open %d socket%s for mDNS query", static_cast<int>(entries_.size()),
+              entries_.size() > 1 ? "s" : "");
     else
         KLOGE("Failed to open any client sockets");
     return static_cast<int>(entries_.size());

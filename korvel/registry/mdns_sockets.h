@@ -2,11 +2,13 @@
 // The network thread's mDNS sockets: one per IPv4 address of the host's interfaces that are up.
 //
 // Receiving design. On Linux a UDP socket bound to a unicast address never sees multicast datagrams, and one
-// bound to the group address never sees unicast ones, yet cameras answer both to the querier and to the group.
-// Each socket is therefore bound to the wildcard address on port 5353 and tied to its interface:
-//   - SO_BINDTOIFINDEX: only datagrams that arrive on this interface, unicast and multicast alike; it also makes
+// bound to the group address never sees unicast ones, yet cameras answer both to the querier and to the
+// group. Each socket is therefore bound to the wildcard address on port 5353 and tied to its interface:
+//   - SO_BINDTOIFINDEX: only datagrams that arrive on this interface, unicast and multicast alike; it also
+//   makes
 //     unicast answers prefer our socket over other wildcard listeners on 5353 (a system mDNS daemon);
-//   - IP_MULTICAST_ALL off: only the groups this socket joined, not every group some socket on the host joined;
+//   - IP_MULTICAST_ALL off: only the groups this socket joined, not every group some socket on the host
+//   joined;
 //   - membership of 224.0.0.251 and IP_MULTICAST_IF on the interface address, so the query leaves from it.
 // Without the interface binding (a kernel that refuses it) the sockets still work: a unicast answer reaches
 // one of them, and answers are handled alike whichever socket reads them.

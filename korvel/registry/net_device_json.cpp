@@ -18,22 +18,19 @@ bool parseLeadingJson(std::string_view text, json& value) {
 
 bool readString(const json& object, const char* key, std::string& out) {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return false;
+    if (it == object.end() || !it->is_string()) return false;
     out = it->get_ref<const json::string_t&>();
     return true;
 }
 
 // Only a value read from this text is decoded: one decoded by an earlier text stays as it is.
 void readName(const json& object, const char* key, std::string& out) {
-    if (readString(object, key, out))
-        out = hexDecodedName(std::move(out));
+    if (readString(object, key, out)) out = hexDecodedName(std::move(out));
 }
 
 void readInt(const json& object, const char* key, int& out) {
     const auto it = object.find(key);
-    if (it == object.end())
-        return;
+    if (it == object.end()) return;
     if (it->is_number_unsigned()) {
         const auto v = it->get<json::number_unsigned_t>();
         if (v <= static_cast<json::number_unsigned_t>(std::numeric_limits<int>::max()))
@@ -47,8 +44,7 @@ void readInt(const json& object, const char* key, int& out) {
 
 void readBool(const json& object, const char* key, bool& out) {
     const auto it = object.find(key);
-    if (it != object.end() && it->is_boolean())
-        out = it->get<bool>();
+    if (it != object.end() && it->is_boolean()) out = it->get<bool>();
 }
 
 bool hasString(const json& object, const char* key) {
@@ -62,12 +58,9 @@ bool hasInteger(const json& object, const char* key) {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -75,8 +68,7 @@ int hexValue(char c) {
 
 void applyNetDeviceJson(std::string_view text, NetDeviceRecord& r) {
     json object;
-    if (!parseLeadingJson(text, object) || !object.is_object())
-        return;
+    if (!parseLeadingJson(text, object) || !object.is_object()) return;
     if (hasString(object, "wifi_mac")) {
         readString(object, "wifi_mac", r.wifiMac);
         readString(object, "wifi_mode", r.wifiMode);
@@ -102,15 +94,12 @@ void applyNetDeviceJson(std::string_view text, NetDeviceRecord& r) {
 
 std::string hexDecodedName(std::string value) {
     const size_t bytes = value.size() / 2;
-    if (value.size() >= 256 || bytes < 1 || bytes > 127)
-        return value;
+    if (value.size() >= 256 || bytes < 1 || bytes > 127) return value;
     std::string decoded(bytes, '\0');
     for (size_t i = 0; i < value.size(); ++i) {
         const int digit = hexValue(value[i]);
-        if (digit < 0)
-            return value;
-        if (i / 2 < bytes)
-            decoded[i / 2] = static_cast<char>((decoded[i / 2] << 4) | digit);
+        if (digit < 0) return value;
+        if (i / 2 < bytes) decoded[i / 2] = static_cast<char>((decoded[i / 2] << 4) | digit);
     }
     return decoded;
 }

@@ -13,8 +13,8 @@ namespace korvel {
 void applyNetDeviceJson(std::string_view text, NetDeviceRecord& record);
 
 // Cameras hex-encode names so that any bytes survive the TXT string: a value made only of hexadecimal digits
-// is decoded two digits per byte (an odd last digit is ignored) when that gives 1 to 127 bytes; anything else,
-// including a value of 256 or more digits, is returned unchanged.
+// is decoded two digits per byte (an odd last digit is ignored) when that gives 1 to 127 bytes; anything
+// else, including a value of 256 or more digits, is returned unchanged.
 std::string hexDecodedName(std::string value);
 
 } // namespace korvel

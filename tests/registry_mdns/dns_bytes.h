@@ -17,10 +17,14 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-inline Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline Bytes text(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // One TXT character string: its length byte, then its bytes.
-inline Bytes txtString(std::string_view s) { return cat({{static_cast<uint8_t>(s.size())}, text(s)}); }
+inline Bytes txtString(std::string_view s) {
+    return cat({{static_cast<uint8_t>(s.size())}, text(s)});
+}
 
 // "_quen_mdns._tcp.local" as labels: 10 "_quen_mdns" 4 "_tcp" 5 "local" 0 (23 bytes).
 inline Bytes serviceLabels() {
@@ -34,11 +38,21 @@ inline Bytes responseHeader(uint8_t answers, uint8_t authority = 0, uint8_t addi
 
 // Type, class IN, TTL 120 and the data length of a record whose data follows.
 inline Bytes recordFields(uint8_t type, size_t dataLength) {
-    return {0x00, type, 0x00, 0x01, 0x00, 0x00, 0x00, 0x78, static_cast<uint8_t>(dataLength >> 8),
+    return {0x00,
+            type,
+            0x00,
+            0x01,
+            0x00,
+            0x00,
+            0x00,
+            0x78,
+            static_cast<uint8_t>(dataLength >> 8),
             static_cast<uint8_t>(dataLength)};
 }
 
 // A TXT record named after the service whose data is `txt`.
-inline Bytes serviceTxtRecord(const Bytes& txt) { return cat({serviceLabels(), recordFields(16, txt.size()), txt}); }
+inline Bytes serviceTxtRecord(const Bytes& txt) {
+    return cat({serviceLabels(), recordFields(16, txt.size()), txt});
+}
 
 } // namespace korvel::test

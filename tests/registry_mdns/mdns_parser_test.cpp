@@ -24,17 +24,17 @@ struct Seen {
 
 std::vector<Seen> process(const Bytes& datagram, size_t* handed = nullptr) {
     std::vector<Seen> seen;
-    const size_t n = processMdnsDatagram(datagram, "_quen_mdns._tcp.local.", [&](const MdnsResourceRecord& r) {
-        seen.push_back({r.section, r.type, r.name, Bytes(r.data.begin(), r.data.end())});
-    });
-    if (handed)
-        *handed = n;
+    const size_t n =
+        processMdnsDatagram(datagram, "_quen_mdns._tcp.local.", [&](const MdnsResourceRecord& r) {
+            seen.push_back({r.section, r.type, r.name, Bytes(r.data.begin(), r.data.end())});
+        });
+    if (handed) *handed = n;
     return seen;
 }
 
 TEST(MdnsParser, HandsOverTheRecordsOfAnAnswerNamedAfterTheService) {
     const Bytes datagram = cat({
-        {0xAB, 0xCD, 0x84, 0x00}, // any ID; a response
+        {0xAB, 0xCD, 0x84, 0x00},                         // any ID; a response
         {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, // one answer
         serviceLabels(),
         {0x00, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x78, 0x00, 0x04}, // TXT, IN, TTL 120, 4 data bytes
@@ -60,7 +60,8 @@ TEST(MdnsParser, FirstAnswerNameDecidesIgnoringAsciiCaseOnly) {
         {cat({{10}, text("_quen_mdnz"), {4}, text("_tcp"), {5}, text("local"), {0}}), false},
         {cat({{4}, text("_tcp"), {5}, text("local"), {0}}), false},
         {cat({{3}, text("cam"), serviceLabels()}), false},
-        {cat({{10}, text("_quen_mdns"), {4}, text("_tcp"), {5}, text("local"), {3}, text("net"), {0}}), false},
+        {cat({{10}, text("_quen_mdns"), {4}, text("_tcp"), {5}, text("local"), {3}, text("net"), {0}}),
+         false},
         // one label holding the dots is not three labels
         {cat({{21}, text("_quen_mdns._tcp.local"), {0}}), false},
     };
@@ -73,7 +74,14 @@ TEST(MdnsParser, FirstAnswerNameDecidesIgnoringAsciiCaseOnly) {
 TEST(MdnsParser, WrongFirstAnswerIgnoresTheWholeDatagram) {
     const Bytes datagram = cat({
         responseHeader(2),
-        {6}, text("_other"), {4}, text("_tcp"), {5}, text("local"), {0}, recordFields(16, 0),
+        {6},
+        text("_other"),
+        {4},
+        text("_tcp"),
+        {5},
+        text("local"),
+        {0},
+        recordFields(16, 0),
         serviceTxtRecord(txtString("{}")), // a correct second answer does not rescue it
     });
     EXPECT_TRUE(process(datagram).empty());
@@ -88,9 +96,11 @@ TEST(MdnsParser, DatagramWithoutAnswersOrShortHeaderGivesNothing) {
 TEST(MdnsParser, SkipsQuestionsAndFollowsACompressedAnswerName) {
     const Bytes datagram = cat({
         {0x00, 0x00, 0x84, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, // one question, one answer
-        serviceLabels(), {0x00, 0x0C, 0x00, 0x01},                               // offset 12: the question
-        {0xC0, 0x0C},                                                           // answer name: pointer to 12
-        recordFields(16, 2), {0x01, 'x'},
+        serviceLabels(),
+        {0x00, 0x0C, 0x00, 0x01}, // offset 12: the question
+        {0xC0, 0x0C},             // answer name: pointer to 12
+        recordFields(16, 2),
+        {0x01, 'x'},
     });
     const auto seen = process(datagram);
     ASSERT_EQ(seen.size(), 1u);
@@ -102,8 +112,13 @@ TEST(MdnsParser, CompressedNameMixesLabelsAndAPointer) {
     // Answer 1 is the service itself; answer 2 is "cam" followed by a pointer to answer 1's name at 12.
     const Bytes datagram = cat({
         responseHeader(2),
-        serviceLabels(), recordFields(16, 0),
-        {3}, text("cam"), {0xC0, 0x0C}, recordFields(1, 4), {10, 0, 0, 1},
+        serviceLabels(),
+        recordFields(16, 0),
+        {3},
+        text("cam"),
+        {0xC0, 0x0C},
+        recordFields(1, 4),
+        {10, 0, 0, 1},
     });
     const auto seen = process(datagram);
     ASSERT_EQ(seen.size(), 2u);
@@ -126,9 +141,11 @@ Bytes pointerChain(int pointers) {
     const size_t first = pointers > 1 ? linksAt : 12;
     return cat({
         {0x00, 0x00, 0x84, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
-        serviceLabels(), {0x00, 0x0C, 0x00, 0x01},
+        serviceLabels(),
+        {0x00, 0x0C, 0x00, 0x01},
         {static_cast<uint8_t>(0xC0 | (first >> 8)), static_cast<uint8_t>(first)},
-        recordFields(16, links.size()), links,
+        recordFields(16, links.size()),
+        links,
     });
 }
 
@@ -154,9 +171,13 @@ TEST(MdnsParser, MalformedNamesStopSafely) {
         {"reserved label type 0x40", cat({header, {0x41, 'x', 0}, recordFields(16, 0)})},
         {"reserved label type 0x80", cat({header, {0x81, 'x', 0}, recordFields(16, 0)})},
         {"question name cut", cat({{0x00, 0x00, 0x84, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
-                                   {10}, text("_quen_mdns"), {4}})},
+                                   {10},
+                                   text("_quen_mdns"),
+                                   {4}})},
         {"question without type and class",
-         cat({{0x00, 0x00, 0x84, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, serviceLabels(), {0x00}})},
+         cat({{0x00, 0x00, 0x84, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
+              serviceLabels(),
+              {0x00}})},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(process(c.datagram).empty()) << c.what;
@@ -192,7 +213,8 @@ TEST(MdnsParser, SectionsFollowInOrderAndAFaultStopsTheRest) {
 
     // The second answer's data runs past the end: only the first answer is handed over.
     const Bytes cutAnswer = cat({{3}, text("cam"), {0}, recordFields(16, 9), {1, 2}});
-    EXPECT_EQ(sections(process(cat({responseHeader(2, 1, 1), answer, cutAnswer}))), (std::vector<S>{S::Answer}));
+    EXPECT_EQ(sections(process(cat({responseHeader(2, 1, 1), answer, cutAnswer}))),
+              (std::vector<S>{S::Answer}));
 
     // A malformed authority record keeps the additional records from being read.
     const Bytes reservedLabel = cat({{0x41, 'x', 0}, recordFields(16, 0)});

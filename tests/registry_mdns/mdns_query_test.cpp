@@ -12,13 +12,19 @@ using test::text;
 
 TEST(MdnsQuery, AsksForThePtrOfTheServiceOnceInClassIn) {
     const Bytes expected = cat({
-        {0x00, 0x00},                    // ID 0
-        {0x00, 0x00},                    // flags 0: a standard query
-        {0x00, 0x01},                    // one question
+        {0x00, 0x00},                         // ID 0
+        {0x00, 0x00},                         // flags 0: a standard query
+        {0x00, 0x01},                         // one question
         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // no answer, authority or additional records
-        {10}, text("_quen_mdns"), {4}, text("_tcp"), {5}, text("local"), {0},
-        {0x00, 0x0C},                    // type PTR
-        {0x00, 0x01},                    // class IN, unicast-response bit clear
+        {10},
+        text("_quen_mdns"),
+        {4},
+        text("_tcp"),
+        {5},
+        text("local"),
+        {0},
+        {0x00, 0x0C}, // type PTR
+        {0x00, 0x01}, // class IN, unicast-response bit clear
     });
     EXPECT_EQ(buildMdnsQuery(), expected);
     EXPECT_EQ(expected.size(), 39u);

@@ -27,18 +27,19 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 TEST(TxtStrings, KeepsOnlyUsableStringsSplitAtTheFirstEqualsSign) {
     const Bytes data = cat({
-        txtString("path=/x=y"),   // split at the first equals sign
-        txtString(""),            // empty: skipped
-        txtString("=value"),      // starts with "=": skipped
-        txtString("flag"),        // a key with an empty value
-        txtString("key="),        // the same
-        txtString("k\x01y=v"),    // a control character in the key: skipped
-        txtString("k\x7f"),       // DEL is not printable
-        txtString("caf\xc3\xa9"), // nor is UTF-8
+        txtString("path=/x=y"),    // split at the first equals sign
+        txtString(""),             // empty: skipped
+        txtString("=value"),       // starts with "=": skipped
+        txtString("flag"),         // a key with an empty value
+        txtString("key="),         // the same
+        txtString("k\x01y=v"),     // a control character in the key: skipped
+        txtString("k\x7f"),        // DEL is not printable
+        txtString("caf\xc3\xa9"),  // nor is UTF-8
         txtString("key=\x01\xff"), // anything goes after the equals sign
-        txtString(" =x"),         // a space is printable
+        txtString(" =x"),          // a space is printable
     });
-    EXPECT_EQ(split(data), (Pairs{{"path", "/x=y"}, {"flag", ""}, {"key", ""}, {"key", "\x01\xff"}, {" ", "x"}}));
+    EXPECT_EQ(split(data),
+              (Pairs{{"path", "/x=y"}, {"flag", ""}, {"key", ""}, {"key", "\x01\xff"}, {" ", "x"}}));
 }
 
 TEST(TxtStrings, AStringRunningPastTheDataEndsTheSplit) {
@@ -92,9 +93,10 @@ TEST(RecordAddresses, Normalisation) {
          "10.0.0.7"},
         {"ap camera answering from its own AP address is dropped", "ap", "0.0.0.0", "", "192.168.88.10:5353",
          false, "", "", ""},
-        {"ap camera with an address keeps it", "ap", "10.0.1.9", "", "192.168.88.10:5353", true, "10.0.1.9", "",
+        {"ap camera with an address keeps it", "ap", "10.0.1.9", "", "192.168.88.10:5353", true, "10.0.1.9",
+         "", ""},
+        {"station camera without address", "station", "0.0.0.0", "0.0.0.0", "10.0.0.7:5353", true, "", "",
          ""},
-        {"station camera without address", "station", "0.0.0.0", "0.0.0.0", "10.0.0.7:5353", true, "", "", ""},
         {"wired address matches the source", "station", "0.0.0.0", "10.0.0.5", "10.0.0.5:5353", true, "",
          "10.0.0.5", "10.0.0.5"},
         {"wireless address matches the source", "station", "10.0.1.5", "10.0.0.5", "10.0.1.5:5353", true,
@@ -111,8 +113,7 @@ TEST(RecordAddresses, Normalisation) {
         r.wiredIp = c.wired;
         r.sourceIp = "stale";
         EXPECT_EQ(normaliseRecordAddresses(r, c.source), c.kept) << c.what;
-        if (!c.kept)
-            continue;
+        if (!c.kept) continue;
         EXPECT_EQ(r.wirelessIp, c.wantWireless) << c.what;
         EXPECT_EQ(r.wiredIp, c.wantWired) << c.what;
         EXPECT_EQ(r.sourceIp, c.wantSource) << c.what;

@@ -12,8 +12,9 @@ NetDeviceRecord fromJson(std::initializer_list<const char*> texts) {
     return r;
 }
 
-const char* kNetworkGroup = R"({"wifi_mac":"aa:bb:cc:dd:ee:ff","wifi_mode":"station","wired_ip":"10.0.0.5",)"
-                            R"("wireless_ip":"10.0.1.5","ssid":"4f6666696365","conn_app":2,"conn_monitor":1})";
+const char* kNetworkGroup =
+    R"({"wifi_mac":"aa:bb:cc:dd:ee:ff","wifi_mode":"station","wired_ip":"10.0.0.5",)"
+    R"("wireless_ip":"10.0.1.5","ssid":"4f6666696365","conn_app":2,"conn_monitor":1})";
 const char* kDeviceGroup = R"({"device_name":"4b69746531","ble_mac":"11:22:33:44:55:66","battery_level":87,)"
                            R"("swivel":true,"pop_up":false,"charging":true})";
 const char* kProductGroup = R"({"device_type":4,"device_flags":7,"product_type":1,"product_flags":-3})";
@@ -79,8 +80,8 @@ TEST(NetDeviceJson, IntegersOutsideIntAreSkipped) {
         int stored;
     };
     const Case cases[] = {
-        {"2147483647", 2147483647},   {"-2147483648", -2147483647 - 1}, {"2147483648", 0},
-        {"-2147483649", 0},           {"18446744073709551615", 0},      {"1e3", 0},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", 0},
+        {"-2147483649", 0},         {"18446744073709551615", 0},      {"1e3", 0},
     };
     for (const Case& c : cases) {
         const std::string json = std::string(R"({"device_type":1,"product_type":)") + c.productType + "}";
@@ -120,12 +121,12 @@ TEST(NetDeviceJson, HexDecodingOfNames) {
         std::string stored;
     };
     const Case cases[] = {
-        {"416c696365", "Alice"},        // ten digits, five letters
-        {"cafe", "\xca\xfe"},           // hexadecimal by chance: decoded too
-        {"CAFE", "\xca\xfe"},           // upper-case digits
-        {"Alice", "Alice"},             // a character outside the digits
-        {"caf", "\xca"},                // an odd last digit is ignored
-        {"a", "a"},                     // would decode to nothing
+        {"416c696365", "Alice"}, // ten digits, five letters
+        {"cafe", "\xca\xfe"},    // hexadecimal by chance: decoded too
+        {"CAFE", "\xca\xfe"},    // upper-case digits
+        {"Alice", "Alice"},      // a character outside the digits
+        {"caf", "\xca"},         // an odd last digit is ignored
+        {"a", "a"},              // would decode to nothing
         {"", ""},
         {"41 42", "41 42"},
         {std::string(254, 'a'), std::string(127, '\xaa')},
