@@ -1,5 +1,6 @@
 // camsim: serves simulated network cameras on loopback addresses until SIGINT or SIGTERM.
-//   camsim --count N [--base-ip 127.0.0.10] [--product 3]
+//   camsim --count N [--base-ip 127.0.0.10] [--product 3] [--mdns IFADDR]
+// With --mdns the cameras also answer mDNS queries on the interface holding IFADDR.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "sim/camera.h"
+#include "sim/camera_mdns.h"
 #include "sim/loopback.h"
 
 namespace {
@@ -17,10 +19,11 @@ struct Options {
     int count = 1;
     std::string baseIp = "127.0.0.10";
     int product = 3;
+    std::string mdnsInterface; // empty: no announcements
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: camsim --count N [--base-ip 127.0.0.10] [--product 0..8]\n");
+    std::fprintf(stderr, "usage: camsim --count N [--base-ip 127.0.0.10] [--product 0..8] [--mdns IFADDR]\n");
     return 2;
 }
 
@@ -41,6 +44,8 @@ bool parse(int argc, char** argv, Options& opt) {
             opt.baseIp = argv[++i];
         } else if (!std::strcmp(argv[i], "--product") && hasValue) {
             if (!parseInt(argv[++i], 0, 8, opt.product)) return false;
+        } else if (!std::strcmp(argv[i], "--mdns") && hasValue) {
+            opt.mdnsInterface = argv[++i];
         } else {
             return false;
         }
@@ -62,6 +67,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::vector<std::shared_ptr<camsim::Camera>> cameras;
+    std::vector<std::unique_ptr<camsim::MdnsResponder>> announcers;
     for (int i = 0; i < opt.count; ++i) {
         const auto ip = camsim::loopbackAddress(opt.baseIp, i);
         if (!ip) {
@@ -73,6 +79,15 @@ int main(int argc, char** argv) {
         if (!camera->serveUdp(*ip)) {
             std::fprintf(stderr, "camsim: cannot serve %s:9999\n", ip->c_str());
             return 1;
+        }
+        if (!opt.mdnsInterface.empty()) {
+            auto announcer = std::make_unique<camsim::MdnsResponder>(
+                camsim::mdnsIdentityFor(camera->config(), *ip), opt.mdnsInterface);
+            if (!announcer->start()) {
+                std::fprintf(stderr, "camsim: cannot answer mDNS on %s\n", opt.mdnsInterface.c_str());
+                return 1;
+            }
+            announcers.push_back(std::move(announcer));
         }
         std::printf("%s %s\n", ip->c_str(), camera->config().serial.c_str());
         cameras.push_back(std::move(camera));
