@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dns_bytes.h"
 #include "korvel/registry/mdns_parser.h"
+#include "support/dns_bytes.h"
 
 namespace korvel {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
-#include "dns_bytes.h"
 #include "korvel/registry/mdns_record.h"
+#include "support/dns_bytes.h"
 #include "support/log_capture.h"
 
 namespace korvel {

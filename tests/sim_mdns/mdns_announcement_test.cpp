@@ -1,24 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "sim/mdns_responder.h"
+#include "support/dns_bytes.h"
 
 namespace camsim {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using korvel::test::Bytes;
+using korvel::test::cat;
+using korvel::test::text;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes text(std::string_view s) {
-    return Bytes(s.begin(), s.end());
-}
-
-const Bytes kServiceLabels = cat({{10}, text("_quen_mdns"), {4}, text("_tcp"), {5}, text("local"), {0}});
+const Bytes kServiceLabels = korvel::test::serviceLabels();
 
 MdnsIdentity sampleIdentity() {
     MdnsIdentity id;

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers for writing DNS datagrams by hand in tests: byte lists are concatenated, texts become their bytes.
+// Helpers for writing DNS datagrams by hand in tests (host parser and camsim alike): byte lists are
+// concatenated, texts become their bytes.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
