@@ -5,6 +5,10 @@ include(${PROJECT_SOURCE_DIR}/cmake/KorvelNanopb.cmake)
 file(GLOB KORVEL_COMMAND_PROTOS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/commands/proto/*.proto)
 korvel_nanopb_generate(korvel_core ${KORVEL_COMMAND_PROTOS})
 
+# ---- nanopb: the camera's status report, new-file notice and live-stream report (korvel/device/proto/) ----
+file(GLOB KORVEL_DEVICE_PROTOS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/device/proto/*.proto)
+korvel_nanopb_generate(korvel_core ${KORVEL_DEVICE_PROTOS})
+
 # ---- nlohmann-json (header-only): camera records in mDNS TXT strings (korvel/registry/) ----
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(korvel_core PRIVATE nlohmann_json::nlohmann_json)

@@ -1,0 +1,16 @@
+#pragma once
+// Small text conversions shared by the subsystems.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// UTF-8 form of a wide string (device paths and friendly names are wide on the host's side).
+std::string toNarrow(std::wstring_view wide);
+// The text with a–z turned into A–Z; other bytes unchanged.
+std::string toUpperAscii(std::string_view text);
+// Upper-case hexadecimal digits, two per byte, in order.
+std::string hexUpper(const unsigned char* data, size_t len);
+
+} // namespace korvel
