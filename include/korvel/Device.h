@@ -99,8 +99,8 @@ public:
     struct VideoFormatInfo {
         int width = 0;
         int height = 0;
-        double maxFrameRate = 0; // 10000000 / the format's shortest frame interval (100 ns units)
-        double minFrameRate = 0; // 10000000 / the format's longest frame interval
+        int maxFrameRate = 0;    // 10000000 / the format's shortest frame interval (100 ns units)
+        int minFrameRate = 0;    // 10000000 / the format's longest frame interval
         unsigned formatCode = 0; // four-character code
     };
 

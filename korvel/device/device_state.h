@@ -1,6 +1,6 @@
 #pragma once
 // What the camera's messages update on the host: the status caches, the application's two notification
-// callbacks and their gate, the heartbeat ticks and the position flag. The loop thread writes; application
+// callbacks and their gate, and the position flag. The loop thread writes; application
 // threads read through copies taken under one lock. Callbacks run outside that lock, so they may read the
 // caches back.
 #include <array>
@@ -55,7 +55,6 @@ public:
     // cleared.
     void setWifiMode(uint8_t mode);
 
-    std::atomic<int> heartbeatTicks{0};
     std::atomic<bool> posChanged{false};
 
 private:

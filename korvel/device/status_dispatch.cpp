@@ -6,6 +6,7 @@
 #include "korvel/device/event_tables.h"
 #include "korvel/device/status_decoders.h"
 #include "korvel/log/log.h"
+#include "korvel/protocol/wire_tables.h"
 
 namespace korvel {
 
@@ -128,10 +129,10 @@ void dispatchRoute(const DispatchTarget& target, int id, const uint8_t* payload,
     switch (id) {
     case kDisconnect:
         KLOGI("net device disconnect: %s", target.serialNumber.c_str());
-        target.state.heartbeatTicks = kHeartbeatTicksLost;
+        if (target.setHeartbeatTicks) target.setHeartbeatTicks(kHeartbeatTicksLost);
         return;
     case kHeartbeatReply:
-        target.state.heartbeatTicks = 0;
+        if (target.setHeartbeatTicks) target.setHeartbeatTicks(0);
         return;
     case kConnectionEvent:
         if (len >= 1) KLOGI("net device conn event: %d", payload[0]);
@@ -156,6 +157,16 @@ void dispatchUnsolicited(const DispatchTarget& target, int logicalSet, int logic
     default:
         return;
     }
+}
+
+void onUnsolicitedMessage(const DispatchTarget& target, const DevMsg& msg) {
+    const bool v3 = msg.protoVer == kProtoV3;
+    const int set = logicalCmdSet(v3, msg.cmdSet);
+    const int id = logicalCmdId(v3, set, msg.cmdId);
+    // Decoded records hold the payload length + 13 in len, the result byte first in payload. The handlers
+    // are chosen by set and id alone; the engine has checked the addressee already.
+    const size_t len = std::min<size_t>(msg.len > 13 ? msg.len - 13u : 0u, kMaxPayload - 1);
+    dispatchUnsolicited(target, set, id, msg.payload + 1, len);
 }
 
 void handleEventQueryAnswer(DeviceState& state, const uint8_t* block) {

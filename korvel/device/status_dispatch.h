@@ -3,9 +3,11 @@
 // and handles the answer to the event query.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "korvel/device/device_state.h"
+#include "korvel/protocol/dev_msg.h"
 
 namespace korvel {
 
@@ -37,8 +39,13 @@ constexpr int kHeartbeatTicksLost = 10000;
 struct DispatchTarget {
     DeviceState& state;
     int productType;
-    std::string serialNumber; // for the disconnect log line
+    std::string serialNumber;                   // for the disconnect log line
+    std::function<void(int)> setHeartbeatTicks; // the loop counts them; may be empty
 };
+
+// The unsolicited message entry: translates the decoded message's wire set and id to logical values by its
+// protocol version and dispatches it.
+void onUnsolicitedMessage(const DispatchTarget& target, const DevMsg& msg);
 
 // `payload` is the message's payload after the result byte. Unknown pairs are ignored.
 void dispatchUnsolicited(const DispatchTarget& target, int logicalSet, int logicalId, const uint8_t* payload,

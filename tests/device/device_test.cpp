@@ -117,7 +117,7 @@ TEST(Device, NetworkAccessorsReadTheStatusCache) {
         0x42, 0x04, 0x10, 0x01, 0x18, 0x2A,                                                 // record
         0x4A, 0x02, 0x08, 0x03};                                                            // kcp_connections
     DevicePrivate* d = DeviceInternals::of(*device);
-    dispatchUnsolicited(DispatchTarget{d->state, 3, "x"}, 1, 120, bytes.data(), bytes.size());
+    dispatchUnsolicited(DispatchTarget{d->state, 3, "x", {}}, 1, 120, bytes.data(), bytes.size());
     EXPECT_EQ(device->cameraStatus().data[0], 60);
     EXPECT_EQ(device->devWifiMode(), "ap");
     EXPECT_EQ(device->devWirelessIp(), "192.168.88.1");

@@ -34,8 +34,11 @@ protected:
     }
 
     void send(int set, int id, const Bytes& payload, int productType = ZelvixKiteAir) {
-        dispatchUnsolicited(DispatchTarget{state, productType, "B0123456789ABC"}, set, id, payload.data(),
-                            payload.size());
+        dispatchUnsolicited(target(productType), set, id, payload.data(), payload.size());
+    }
+
+    DispatchTarget target(int productType = ZelvixKiteAir) {
+        return DispatchTarget{state, productType, "B0123456789ABC", [this](int t) { ticks = t; }};
     }
 
     std::vector<int> codes() const {
@@ -53,6 +56,7 @@ protected:
     }
 
     DeviceState state;
+    int ticks = -1;
     std::vector<Notice> notices;
     std::function<void(int, const void*)> onNotice = [](int, const void*) {};
     test::LogCapture log;
@@ -132,12 +136,10 @@ TEST_F(StatusDispatchTest, MessagesTooShortForTheirCodeAreIgnored) {
 }
 
 TEST_F(StatusDispatchTest, NetworkNotices) {
-    state.heartbeatTicks = 57;
     send(6, 3, {});
-    EXPECT_EQ(state.heartbeatTicks, 0);
+    EXPECT_EQ(ticks, 0);
     send(6, 1, {});
-    EXPECT_EQ(state.heartbeatTicks, kHeartbeatTicksLost);
-    EXPECT_EQ(state.heartbeatTicks, 10000);
+    EXPECT_EQ(ticks, 10000);
     EXPECT_TRUE(log.contains("net device disconnect: B0123456789ABC", 300));
     send(6, 6, {4});
     EXPECT_TRUE(log.contains("net device conn event: 4", 300));
@@ -179,14 +181,14 @@ TEST_F(StatusDispatchTest, NotifierOnlyForProductType3WithGateAndCallback) {
     DeviceState closed;
     bool called = false;
     closed.setEventCallback([&](void*, int, const void*) { called = true; }, nullptr);
-    dispatchUnsolicited(DispatchTarget{closed, ZelvixKiteAir, "x"}, 1, 120, kStatusByte30Is3.data(),
+    dispatchUnsolicited(DispatchTarget{closed, ZelvixKiteAir, "x", {}}, 1, 120, kStatusByte30Is3.data(),
                         kStatusByte30Is3.size());
     EXPECT_FALSE(called);
     EXPECT_EQ(closed.cameraStatus().data[30], 0x03);
 
     DeviceState silent; // gate open, no callback: nothing to call, nothing breaks
     silent.setGate(true);
-    dispatchUnsolicited(DispatchTarget{silent, ZelvixKiteAir, "x"}, 1, 120, kStatusByte30Is3.data(),
+    dispatchUnsolicited(DispatchTarget{silent, ZelvixKiteAir, "x", {}}, 1, 120, kStatusByte30Is3.data(),
                         kStatusByte30Is3.size());
     EXPECT_EQ(silent.cameraStatus().data[0], 60);
 }
@@ -364,4 +366,33 @@ TEST_F(StatusDispatchTest, EventQueryAnswers) {
         else
             EXPECT_TRUE(log.lines().empty()) << c.what;
     }
+}
+
+TEST_F(StatusDispatchTest, DecodedMessagesAreTranslatedFromWireNumbers) {
+    auto decoded = [](uint32_t protoVer, uint8_t wireSet, uint16_t wireId, const Bytes& payload) {
+        DevMsg msg;
+        msg.protoVer = protoVer;
+        msg.frameType = kFrameOneWay;
+        msg.cmdSet = wireSet;
+        msg.cmdId = wireId;
+        msg.len = static_cast<uint16_t>(13 + payload.size());
+        msg.payload[0] = static_cast<uint8_t>(payload.size());
+        std::copy(payload.begin(), payload.end(), msg.payload + 1);
+        return msg;
+    };
+    // V3: wire set 2 id 114 is the camera warning (logical 1, 122).
+    onUnsolicitedMessage(target(), decoded(3, 2, 114, coded(8)));
+    EXPECT_EQ(codes(), std::vector<int>{1009});
+    // V3: wire set 4 id 238 is logical set 3 id 84, position changed.
+    onUnsolicitedMessage(target(), decoded(3, 4, 238, {}));
+    EXPECT_TRUE(state.posChanged);
+    // V3: wire set 1 ids 33 and 35 are the disconnect notice and the heartbeat reply (logical set 6).
+    onUnsolicitedMessage(target(), decoded(3, 1, 33, {}));
+    EXPECT_EQ(ticks, 10000);
+    onUnsolicitedMessage(target(), decoded(3, 1, 35, {}));
+    EXPECT_EQ(ticks, 0);
+    // V2 has no wire id for the warning: the message is ignored.
+    notices.clear();
+    onUnsolicitedMessage(target(), decoded(0, 1, 114, coded(8)));
+    EXPECT_TRUE(notices.empty());
 }
