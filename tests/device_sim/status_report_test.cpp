@@ -1,0 +1,106 @@
+// camsim's status reports against hand-worked bytes and against the host's decoder and packing.
+#include "sim/status_report.h"
+
+#include <gtest/gtest.h>
+
+#include "korvel/device/status_decoders.h"
+#include "korvel/device/status_packing.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Packed {
+    CameraStatus status{};
+    korvel::ExtendedStatus ext;
+};
+
+Packed hostView(const camsim::StatusReport& report) {
+    const Bytes bytes = camsim::encodeStatusReport(report);
+    korvel_StatusReport decoded{};
+    EXPECT_TRUE(korvel::decodeStatusReport(bytes.data(), bytes.size(), decoded));
+    Packed p;
+    korvel::packStatusReport(decoded, p.status, p.ext);
+    return p;
+}
+
+} // namespace
+
+TEST(SimStatusReport, BytesWorkedOutByHand) {
+    EXPECT_EQ(camsim::encodeStatusReport({}), Bytes{});
+
+    camsim::StatusReport switches;
+    switches.switches[0] = switches.switches[1] = true;
+    // system (2) > switches (1) > fields 1 and 2 true
+    EXPECT_EQ(camsim::encodeStatusReport(switches), (Bytes{0x12, 0x06, 0x0A, 0x04, 0x08, 0x01, 0x10, 0x01}));
+
+    camsim::StatusReport zoom;
+    zoom.hasZoom = true;
+    zoom.zoomMinimum = 10;
+    zoom.zoomMaximum = 210;
+    zoom.zoomCurrent = -1;
+    // settings (1) > zoom (64) {1: 10, 2: 210, 3: -1 as ten bytes}
+    EXPECT_EQ(camsim::encodeStatusReport(zoom),
+              (Bytes{0x0A, 0x13, 0x82, 0x04, 0x10, 0x08, 0x0A, 0x10, 0xD2, 0x01, 0x18,
+                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+
+    camsim::StatusReport storage;
+    storage.storage = {{1000, 50}, {}};
+    // storage (4) > entries (1) {4: 1000, 5: 50}, then an empty entry
+    EXPECT_EQ(camsim::encodeStatusReport(storage),
+              (Bytes{0x22, 0x09, 0x0A, 0x05, 0x20, 0xE8, 0x07, 0x28, 0x32, 0x0A, 0x00}));
+}
+
+TEST(SimStatusReport, HostPacksWhatTheCameraReports) {
+    camsim::StatusReport r;
+    r.switches[1] = r.switches[8] = r.switches[12] = true; // word bits 1, 8, 12
+    r.switches[4] = true;                                  // not packed
+    r.antiFlicker = 3;
+    r.hasZoom = true;
+    r.zoomMinimum = 100;
+    r.zoomMaximum = 500;
+    r.zoomCurrent = 300;
+    r.resources = 0x1F2;
+    r.stateFlag = true;
+    r.stateValue = 9;
+    r.eventPending = true;
+    r.wifiMode = 1;
+    r.stationIp = {10, 1, 2, 3};
+    r.stationMac = {1, 2, 3, 4, 5, 6};
+    r.apIp = {192, 168, 4, 1};
+    r.wiredIp = {172, 16, 0, 2};
+    r.recording = true;
+    r.recordStatus = 2;
+    r.recordDuration = 3600;
+    r.kcpConnections = 4;
+    r.networkState = 0x105;
+    r.storage = {{200, 10}, {100, 100}};
+    r.trackingMode = 6;
+    r.clockSeconds = 1700000000;
+    r.clockMicroseconds = 5;
+    r.clockUtcOffsetHours = 2;
+
+    const Packed p = hostView(r);
+    EXPECT_EQ(p.status.data[0], 60);
+    EXPECT_EQ(p.status.data[20], 50);
+    EXPECT_EQ(p.status.data[26], 0xF2);
+    EXPECT_EQ(p.status.data[29], 0x89);
+    EXPECT_EQ(p.status.data[30], 0x32);
+    EXPECT_EQ(p.status.data[31], 0x11);
+    EXPECT_EQ(p.status.data[42], 1);
+    EXPECT_EQ(p.ext.wifiMode, 1);
+    EXPECT_EQ(p.ext.stationIp, r.stationIp);
+    EXPECT_EQ(p.ext.stationMac, r.stationMac);
+    EXPECT_EQ(p.ext.apIp, r.apIp);
+    EXPECT_EQ(p.ext.wiredIp, r.wiredIp);
+    EXPECT_TRUE(p.ext.recording);
+    EXPECT_EQ(p.ext.recordStatus, 2u);
+    EXPECT_EQ(p.ext.recordDuration, 3600u);
+    EXPECT_EQ(p.ext.kcpConnectedCount, 4u);
+    EXPECT_EQ(p.ext.stateByte, 0x05);
+    EXPECT_EQ(p.ext.storagePercent, (std::array<uint8_t, 2>{95, 0}));
+    EXPECT_EQ(p.ext.modeValue, 6u);
+    EXPECT_EQ(p.ext.clockSeconds, 1700000000u);
+    EXPECT_EQ(p.ext.clockMicroseconds, 5u);
+    EXPECT_EQ(p.ext.clockUtcOffsetHours, 2u);
+}
