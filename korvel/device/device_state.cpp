@@ -5,6 +5,7 @@
 
 #include "korvel/base/clock.h"
 #include "korvel/device/status_changes.h"
+#include "korvel/device/status_command_cache.h"
 
 namespace korvel {
 
@@ -59,6 +60,7 @@ void DeviceState::applyStatusReport(const korvel_StatusReport& report, int produ
         packStatusReport(report, status_, ext_);
         report_ = report;
         updateTimeNs_ = monotonicNs();
+        fillCommandCache(report, updateTimeNs_, commandCache_);
     }
     runStatusNotifier(productType);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korvel/Device.h"
+#include "korvel/commands/command_cache.h"
 #include "korvel/device/notice_records.h"
 #include "korvel/device/status_packing.h"
 
@@ -42,6 +43,9 @@ public:
     ExtendedStatus extendedStatus() const;
     korvel_StatusReport lastStatusReport() const;
     int64_t cameraUpdateTimeNs() const;
+    // The command API's cached values; status reports fill it on the loop thread, the command getters read it
+    // (and their synchronous forms refresh it) on application threads, as that API is written.
+    CommandCache& commandCache() { return commandCache_; }
 
     // ---- other caches ----
     void setLiveStream(uint32_t status, std::string text, uint8_t streamClass);
@@ -64,6 +68,7 @@ private:
     ExtendedStatus ext_;
     ExtendedStatus previousExt_;
     korvel_StatusReport report_{};
+    CommandCache commandCache_;
     int64_t updateTimeNs_ = 0;
     uint32_t liveStreamStatus_ = 0;
     std::string liveStreamText_;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "korvel/device/status_command_cache.h"
 #include "korvel/device/status_decoders.h"
 #include "korvel/device/status_packing.h"
 
@@ -211,4 +212,21 @@ TEST(LiveStreamReport, DecodesFields) {
     EXPECT_STREQ(report.text, "rtsp");
     const Bytes broken = {0x1A, 0x05, 'r'};
     EXPECT_FALSE(decodeLiveStreamReport(broken.data(), broken.size(), report));
+}
+
+TEST(StatusReport, CommandCacheFromHandWorkedBytes) {
+    // settings (0x0A) > f9 (0x4A) > v1 (0x08) = 50; settings > f18 (0x92 0x01) > v1 = 1600 (0xC0 0x0C);
+    // time (0x32) > utc_offset_hours (0x18) = 0xFFFFFFFB (-5 as a 32-bit value)
+    const Bytes bytes = {0x0A, 0x0A, 0x4A, 0x02, 0x08, 0x32, 0x92, 0x01, 0x03, 0x08,
+                         0xC0, 0x0C, 0x32, 0x06, 0x18, 0xFB, 0xFF, 0xFF, 0xFF, 0x0F};
+    korvel_StatusReport report{};
+    ASSERT_TRUE(decodeStatusReport(bytes.data(), bytes.size(), report));
+    CommandCache cache;
+    cache.contrast = 9; // every value comes from the report, absent ones as zero
+    fillCommandCache(report, 42, cache);
+    EXPECT_EQ(cache.brightness, 50);
+    EXPECT_EQ(cache.contrast, 0);
+    EXPECT_EQ(cache.maeIso, 16);
+    EXPECT_EQ(cache.systemTime.zone, -5);
+    EXPECT_EQ(cache.systemTimeStampNs, 42);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvel/device/status_command_cache.h"
 #include "korvel/device/status_decoders.h"
 #include "korvel/device/status_packing.h"
 
@@ -103,4 +104,92 @@ TEST(SimStatusReport, HostPacksWhatTheCameraReports) {
     EXPECT_EQ(p.ext.clockSeconds, 1700000000u);
     EXPECT_EQ(p.ext.clockMicroseconds, 5u);
     EXPECT_EQ(p.ext.clockUtcOffsetHours, 2u);
+}
+
+TEST(SimStatusReport, HostCachesTheSettingsTheCameraReports) {
+    camsim::StatusReport r;
+    camsim::StatusSettings& c = r.settings;
+    for (uint32_t k = 0; k < 10; ++k)
+        c.image[k] = 10 + k;
+    c.aeLock = true;
+    c.exposureMode = 3;
+    c.maeShutter = 40;
+    c.paeEvBias = -2;
+    c.saeShutter = 41;
+    c.aaeEvBias = 5;
+    c.maeIso = 1600;
+    c.isoLimitFirst = 100;
+    c.isoLimitSecond = 6400;
+    c.faceFocus = true;
+    c.autoFocusMode = 2;
+    c.focusPos = 77;
+    c.afcTrackMode = 1;
+    c.watermark = true;
+    c.timelapseDelay = 9;
+    c.recordSplitSize = 4;
+    c.mainEncoder = 1;
+    c.mainBitrate = 2;
+    c.rtspActive = true;
+    c.ndiRtspBitrate = 3;
+    c.ndiRtspEncoder = 4;
+    c.bootFlag = true;
+    c.bootValues = {7, 8, 9};
+    c.usbMode = 2;
+    c.autoSleepTime = 300;
+    c.usbPlug = 1;
+    c.hdmiValue = 60;
+    c.hdmiText = "1080p";
+    c.resume = {true, 6, {true, false, false, false, false, false, true}};
+    r.clockSeconds = 1000;
+    r.clockMicroseconds = 20;
+    r.clockUtcOffsetHours = static_cast<uint32_t>(-5);
+
+    const Bytes bytes = camsim::encodeStatusReport(r);
+    korvel_StatusReport decoded{};
+    ASSERT_TRUE(korvel::decodeStatusReport(bytes.data(), bytes.size(), decoded));
+    korvel::CommandCache cache;
+    korvel::fillCommandCache(decoded, 123, cache);
+    EXPECT_EQ(cache.brightness, 10);
+    EXPECT_EQ(cache.whiteBalanceValue, 19);
+    EXPECT_TRUE(cache.aeLock);
+    EXPECT_FALSE(cache.faceAe);
+    EXPECT_EQ(cache.exposureMode, 3);
+    EXPECT_EQ(cache.maeShutter, 40);
+    EXPECT_EQ(cache.paeEvBiasWire, -2);
+    EXPECT_EQ(cache.saeShutter, 41);
+    EXPECT_EQ(cache.aaeEvBiasWire, 5);
+    EXPECT_EQ(cache.maeIso, 16);
+    EXPECT_EQ(cache.isoLimitFirst, 100u);
+    EXPECT_EQ(cache.isoLimitSecond, 6400u);
+    EXPECT_EQ(cache.faceFocusState, 1);
+    EXPECT_EQ(cache.autoFocusMode, 2);
+    EXPECT_EQ(cache.focusPos, 77);
+    EXPECT_EQ(cache.afcTrackMode, 1);
+    EXPECT_FALSE(cache.moduleActive);
+    EXPECT_TRUE(cache.watermark);
+    EXPECT_EQ(cache.timelapseDelay, 9u);
+    EXPECT_EQ(cache.recordSplitSize, 4);
+    EXPECT_EQ(cache.mainVideoEncoderFormat, 1);
+    EXPECT_EQ(cache.mainVideoBitrateLevel, 2);
+    EXPECT_FALSE(cache.ndiActive);
+    EXPECT_TRUE(cache.rtspActive);
+    EXPECT_EQ(cache.ndiRtspBitrateLevel, 3);
+    EXPECT_EQ(cache.ndiRtspEncoderFormat, 4);
+    EXPECT_TRUE(cache.bootFlag);
+    EXPECT_EQ(cache.bootValues[2], 9u);
+    EXPECT_EQ(cache.usbMode, 2);
+    EXPECT_EQ(cache.autoSleepTime, 300u);
+    EXPECT_EQ(cache.usbPlugEnabled, 1);
+    EXPECT_EQ(cache.hdmiInfo.value, 60u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(cache.hdmiInfo.data), "1080p");
+    EXPECT_EQ(cache.scheduledSleep.flag, 0);
+    EXPECT_EQ(cache.scheduledResume.flag, 1);
+    EXPECT_EQ(cache.scheduledResume.value, 6u);
+    EXPECT_EQ(cache.scheduledResume.data[0], 1);
+    EXPECT_EQ(cache.scheduledResume.data[1], 0);
+    EXPECT_EQ(cache.scheduledResume.data[6], 1);
+    EXPECT_EQ(cache.systemTime.seconds, 1000u);
+    EXPECT_EQ(cache.systemTime.microseconds, 20u);
+    EXPECT_EQ(cache.systemTime.zone, -5);
+    EXPECT_EQ(cache.systemTimeStampNs, 123);
 }
