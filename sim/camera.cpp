@@ -198,6 +198,8 @@ std::optional<Camera::Answer> Camera::builtInAnswer(Command command, const HostF
         return Answer{u32Payload(cfg_.ugProgramVer)};
     case Command::RouteRegister:
         return registerRoute(f);
+    case Command::EventQuery:
+        return answerEventQuery();
     case Command::ImageParamRanges:
         return Answer{imageRangesPayload(cfg_.imageRanges)};
     case Command::WdrList:

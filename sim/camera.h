@@ -18,6 +18,7 @@
 #include "korvel/base/clock.h"
 #include "korvel/platform/platform.h"
 #include "sim/camera_config.h"
+#include "sim/event_query.h"
 #include "sim/faults.h"
 #include "sim/frame_builder.h"
 #include "sim/proto_messages.h"
@@ -102,6 +103,12 @@ public:
     bool sendHeartbeatReply();
     bool sendConnEvent(uint8_t event);
 
+    // ---- events held for the host's event query ----
+    // Holds an event and sets byte 42 of the status block; each event query answers with the oldest one and
+    // clears the byte when none is left. A query with nothing held is answered with the error bit (V3).
+    void holdEvent(HeldEvent event);
+    size_t heldEventCount() const;
+
     // ---- what the camera saw ----
     std::vector<ReceivedFrame> received() const;
     // Waits (library time) until a recorded frame matches.
@@ -150,6 +157,7 @@ private:
     std::optional<Answer> answerRequest(const HostFrame& frame);
     std::optional<Answer> builtInAnswer(Command command, const HostFrame& frame);
     std::optional<Answer> registerRoute(const HostFrame& frame);
+    Answer answerEventQuery();
     void handleOneWay(const HostFrame& frame, std::vector<std::vector<uint8_t>>& replies);
     bool validKeepAlive(const HostFrame& frame) const;
     std::vector<uint8_t> buildFrame(CameraFrame frame) const;
@@ -182,6 +190,7 @@ private:
     std::mutex listenerMutex_; // held while the listener runs, so that clearing it waits for a call in flight
     std::function<void()> outboxListener_;
     std::map<uint8_t, XuPreset> presets_;
+    std::deque<HeldEvent> heldEvents_;
     std::optional<uint8_t> presetQuery_;
     std::deque<std::vector<uint8_t>> videoFrames_;
     mutable std::mutex udpMutex_;

@@ -36,6 +36,7 @@ constexpr std::array kRows = {
     Row{Command::Event, "Event", Node::Camera, {2, 113}, kNoV2},
     Row{Command::Warning, "Warning", Node::Camera, {2, 114}, kNoV2},
     Row{Command::Error, "Error", Node::Camera, {2, 115}, kNoV2},
+    Row{Command::EventQuery, "EventQuery", Node::Camera, {2, 116}, kNoV2},
     Row{Command::ImageParamRanges, "ImageParamRanges", Node::Camera, {2, 188}, kNoV2},
     Row{Command::WdrList, "WdrList", Node::Camera, {2, 13}, kNoV2},
     Row{Command::WhiteBalanceList, "WhiteBalanceList", Node::Camera, {2, 131}, kNoV2},

@@ -35,6 +35,7 @@ enum class Command {
     Event,
     Warning,
     Error,
+    EventQuery,
     ImageParamRanges,
     WdrList,
     WhiteBalanceList,

@@ -1,4 +1,5 @@
 // camsim's status reports against hand-worked bytes and against the host's decoder and packing.
+#include "sim/event_query.h"
 #include "sim/status_report.h"
 
 #include <gtest/gtest.h>
@@ -192,4 +193,13 @@ TEST(SimStatusReport, HostCachesTheSettingsTheCameraReports) {
     EXPECT_EQ(cache.systemTime.microseconds, 20u);
     EXPECT_EQ(cache.systemTime.zone, -5);
     EXPECT_EQ(cache.systemTimeStampNs, 123);
+}
+
+TEST(SimEventQuery, AnswerLayout) {
+    // reserved 0, kind, code little-endian, data
+    EXPECT_EQ(camsim::eventQueryAnswer({camsim::EventKind::Warning, 0x01020308, {0xAA}}),
+              (Bytes{0x00, 0x01, 0x08, 0x03, 0x02, 0x01, 0xAA}));
+    const Bytes longAnswer = camsim::eventQueryAnswer({camsim::EventKind::Event, 5, Bytes(60, 7)});
+    EXPECT_EQ(longAnswer.size(), 48u);
+    EXPECT_EQ(longAnswer[1], 2);
 }

@@ -17,6 +17,8 @@ TEST(WireCommands, RowsWorkedOutByHand) {
         {Command::RouteKeepAlive, true, WireKey{1, 34}},    // route set 6 → 1, id 2 → 34
         {Command::RouteKeepAlive, false, std::nullopt},     // V2 has no route ids
         {Command::ImageParamRanges, true, WireKey{2, 188}}, // camera set 1 → 2, id 125 → 188
+        {Command::EventQuery, true, WireKey{2, 116}},       // id 124 → 116
+        {Command::EventQuery, false, std::nullopt},         // V2 camera set 1 has no id 124
         {Command::WhiteBalanceSet, true, WireKey{2, 130}},  // id 54 → 130
         {Command::FaceFocusGet, false, WireKey{1, 466}},    // V2 camera set 1, id 4 → 466
         {Command::PositionChanged, true, WireKey{4, 238}},  // AI set 3 → 4, id 84 → 238
