@@ -141,7 +141,11 @@ public:
     int devKcpConnectedCount() const;
     // Monotonic time (ns) at which the last status message was decoded.
     int64_t devCameraUpdateTime() const;
+    // The cached status block (sends nothing).
     CameraStatus cameraStatus() const;
+    // Reads the camera's status: the extension unit's block on the USB link, one message of the MTP channel,
+    // the cache on the network link. 0, or -1 when the USB read failed.
+    int cameraGetCameraStatusU(CameraStatus& status);
     bool getDevPosChangedFlag() const;
     void setDevPosChangedFlag(bool changed);
     std::wstring videoDevPath() const;

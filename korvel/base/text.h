@@ -6,8 +6,6 @@
 
 namespace korvel {
 
-// UTF-8 form of a wide string (device paths and friendly names are wide on the host's side).
-std::string toNarrow(std::wstring_view wide);
 // The text with a–z turned into A–Z; other bytes unchanged.
 std::string toUpperAscii(std::string_view text);
 // Upper-case hexadecimal digits, two per byte, in order.

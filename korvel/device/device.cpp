@@ -39,15 +39,19 @@ Device::~Device() {
 bool Device::isInited() const {
     return d_func()->inited;
 }
+
 Device::DevMode Device::devMode() const {
     return static_cast<DevMode>(d_func()->mode.load());
 }
+
 void Device::setDevMode(DevMode mode) {
     d_func()->mode = mode;
 }
+
 Device::DevSysType Device::devSysType() const {
     return static_cast<DevSysType>(d_func()->sysType.load());
 }
+
 void Device::setDevSysType(DevSysType type) {
     d_func()->sysType = type;
 }
@@ -59,18 +63,23 @@ ZelvixProductType Device::productType() const {
 std::array<unsigned char, 24> Device::uuid() const {
     return d_func()->uuid;
 }
+
 std::string Device::devSn() const {
     return d_func()->serial;
 }
+
 std::string Device::devName() const {
     return d_func()->devName;
 }
+
 std::string Device::devVersion() const {
     return d_func()->version;
 }
+
 std::string Device::devModelCode() const {
     return d_func()->modelCode;
 }
+
 Device::DevInfo Device::devInfo() const {
     return d_func()->info;
 }
@@ -114,15 +123,19 @@ std::string Device::devWifiMac() const {
 std::string Device::devWifiSsid() const {
     return d_func()->id.wifiSsid;
 }
+
 std::string Device::devBleMac() const {
     return d_func()->id.bleMac;
 }
+
 int Device::devRecordStatus() const {
     return static_cast<int>(d_func()->state.extendedStatus().recordStatus);
 }
+
 unsigned Device::devRecordDuration() const {
     return d_func()->state.extendedStatus().recordDuration;
 }
+
 int Device::devLiveStreamStatus() const {
     return d_func()->state.liveStreamStatus();
 }
@@ -134,26 +147,39 @@ int Device::devKcpConnectedCount() const {
 int64_t Device::devCameraUpdateTime() const {
     return d_func()->state.cameraUpdateTimeNs();
 }
+
 CameraStatus Device::cameraStatus() const {
     return d_func()->state.cameraStatus();
 }
+
+int Device::cameraGetCameraStatusU(CameraStatus& status) {
+    return d_func()->readCameraStatus(status);
+}
+
 bool Device::getDevPosChangedFlag() const {
     return d_func()->state.posChanged;
 }
+
 void Device::setDevPosChangedFlag(bool changed) {
     d_func()->state.posChanged = changed;
 }
+
 std::wstring Device::videoDevPath() const {
     return d_func()->id.videoDevPath;
 }
+
 std::wstring Device::videoFriendlyName() const {
     return d_func()->id.videoFriendlyName;
 }
+// The link's pairing result once it found the microphone, else what the finder knew.
 std::wstring Device::audioDevPath() const {
-    return d_func()->id.audioDevPath;
+    const auto audio = d_func()->conn->links().usb.pairedAudio();
+    return audio ? audio->devicePath : d_func()->id.audioDevPath;
 }
+
 std::wstring Device::audioFriendlyName() const {
-    return d_func()->id.audioFriendlyName;
+    const auto audio = d_func()->conn->links().usb.pairedAudio();
+    return audio ? audio->friendlyName : d_func()->id.audioFriendlyName;
 }
 
 void Device::setNewFwVer(std::string version) {
@@ -176,10 +202,11 @@ bool Device::is4K() const {
 }
 
 int Device::stateCnt() const {
-    return d_func()->stateCnt;
+    return d_func()->conn->loop().stateCnt();
 }
+
 void Device::nextRefreshDevStatus(int count) {
-    d_func()->stateCnt = count;
+    d_func()->conn->loop().nextRefreshDevStatus(count);
 }
 
 void Device::setLocalResourcePath(std::string thumbnailPath, std::string resourcePath, unsigned slot) {

@@ -1,30 +1,56 @@
 #pragma once
-// The state behind a Device: identity learnt at start-up, the finder's record, counters of the loop, local
-// resource paths and the caches and callbacks of DeviceState.
+// The state behind a Device: identity learnt at start-up, the finder's record, local resource paths, the
+// caches and callbacks of DeviceState, and the connection (links, request engine, loop thread) it serves as
+// the engine's host.
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "korvel/Device.h"
+#include "korvel/commands/camera_commands.h"
+#include "korvel/commands/uvc_protocol.h"
+#include "korvel/device/device_command_target.h"
 #include "korvel/device/device_state.h"
 #include "korvel/device/identity.h"
+#include "korvel/device/status_dispatch.h"
+#include "korvel/protocol/device_connection.h"
+#include "korvel/protocol/engine_host.h"
 
 namespace korvel {
 
-class DevicePrivate {
+class DevicePrivate : public EngineHost {
 public:
     DevicePrivate(Device* q, const DeviceId& id);
-    ~DevicePrivate();
+    ~DevicePrivate() override;
     DevicePrivate(const DevicePrivate&) = delete;
     DevicePrivate& operator=(const DevicePrivate&) = delete;
 
-    // Stops the link's work and clears `inited`; safe to call more than once.
+    // Opens the link of the device's mode and starts the loop thread: 0 or -1.
+    int open();
+    // The start-up exchange (identity, serial number, name, model code): true on success; `inited` follows
+    // it.
+    bool startup();
+    // Stops and joins the loop thread, empties the pending queue and clears `inited`. Refused with a
+    // resource-deadlock system error on the loop thread itself.
     void close();
 
     // The stored product type, derived from the device information while it is unknown.
     int resolveProductType();
     // The device path as 8-bit text (filled on first use).
     const std::string& narrowDevPath();
+
+    // The camera's status: the extension unit's block on the USB link, one message of the MTP channel
+    // (handled like any received frame), the cache on the network link. 0 or -1.
+    int readCameraStatus(CameraStatus& status);
+
+    // ---- EngineHost ----
+    uint32_t devMode() const override { return static_cast<uint32_t>(mode.load()); }
+    uint32_t protoVer() const override { return static_cast<uint32_t>(protoVersion); }
+    void onUnsolicited(const DevMsg& msg) override;
+    int devSysType() const override { return sysType.load(); }
+    void statusPollStep() override;
+    std::string devSn() const override { return serial; }
 
     Device* const q;
     std::atomic<bool> inited{false};
@@ -42,17 +68,25 @@ public:
 
     DeviceId id;
 
-    std::atomic<int> stateCnt{0};
-    int keepAliveCnt = 0;
-    int audioAttempts = 0;
     int upgradeNeededState = -1;
     std::array<std::string, Device::kResMaxNum> miniPaths;
     std::array<std::string, Device::kResMaxNum> paths;
 
     std::atomic<int> productType;
-    int protoVer = 0;
+    int protoVersion = 0;
 
     DeviceState state;
+    std::unique_ptr<DeviceConnection> conn;
+    // The command API over this device: the standard controls of the open USB camera (with the range table)
+    // and the camera operations the start-up exchange uses.
+    UvcProtocol uvc;
+    DeviceCommandTarget commandTarget{*this};
+    CameraCommands camera{commandTarget};
+
+private:
+    DispatchTarget dispatchTarget();
+    // The USB camera the standard controls use; held so that it outlives a reopen of the link.
+    std::shared_ptr<platform::UvcDevice> uvcDevice_;
 };
 
 // Internal access to a Device's private part (the registry and the upgrade flow use it).

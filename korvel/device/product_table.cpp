@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "korvel/base/text.h"
+#include "korvel/base/wide_text.h"
 
 namespace korvel {
 
@@ -69,7 +70,7 @@ int protocolVersionOf(int productType) {
 }
 
 int productTypeFromDevicePath(std::wstring_view devicePath) {
-    const std::string upper = toUpperAscii(toNarrow(devicePath));
+    const std::string upper = toUpperAscii(wideToUtf8(devicePath));
     const uint32_t vendor = hexAfter(upper, "VID_");
     const uint32_t product = hexAfter(upper, "PID_");
     if (std::find(std::begin(kUsbVendorIds), std::end(kUsbVendorIds), vendor) == std::end(kUsbVendorIds))

@@ -49,7 +49,7 @@ TEST(Device, ConstructionFixesProductTypeAndFrameVersion) {
     for (const auto& c : cases) {
         auto device = makeDevice(c.id);
         EXPECT_EQ(device->productType(), c.type);
-        EXPECT_EQ(DeviceInternals::of(*device)->protoVer, c.protoVer);
+        EXPECT_EQ(DeviceInternals::of(*device)->protoVer(), static_cast<uint32_t>(c.protoVer));
         EXPECT_FALSE(device->isInited());
         EXPECT_EQ(device->devMode(), c.id.mode);
     }

@@ -1,0 +1,50 @@
+#pragma once
+// A Device wired to a simulated camera on one link: real UDP on loopback, the simulated USB backend, or an
+// MTP channel whose endpoint hands frames to the camera.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "korvel/Device.h"
+#include "korvel/device/device_private.h"
+#include "sim/camera.h"
+#include "sim/sim_platform.h"
+
+namespace korvel::test {
+
+enum class SimLink { Usb, Net, Mtp };
+
+const char* linkName(SimLink link);
+
+// Library time runs fast in these tests: a second takes 50 ms.
+constexpr double kDeviceTestTimeScale = 0.05;
+
+class DeviceRig {
+public:
+    // The camera gets `config` with the link set; network cameras are announced under `netName`.
+    DeviceRig(SimLink link, camsim::CameraConfig config, std::string netName = "camsim-net");
+    ~DeviceRig();
+    DeviceRig(const DeviceRig&) = delete;
+    DeviceRig& operator=(const DeviceRig&) = delete;
+
+    bool open();
+    bool startup();
+    bool openAndStart() { return open() && startup(); }
+
+    DevicePrivate& d() { return *DeviceInternals::of(*device); }
+
+    const SimLink link;
+    std::shared_ptr<camsim::Camera> camera;
+    std::shared_ptr<camsim::SimPlatform> sim;
+    std::unique_ptr<Device> device;
+};
+
+// Polls (real time) until pred holds.
+bool eventually(const std::function<bool()>& pred,
+                std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+// Frames the camera accepted at this wire set and id.
+size_t acceptedAt(const camsim::Camera& camera, int wireSet, int wireId);
+
+} // namespace korvel::test
