@@ -32,7 +32,7 @@ Device::Device(DeviceId* id) : d_ptr(new DevicePrivate(this, id ? *id : DeviceId
 
 Device::~Device() {
     d_ptr->close();
-    KLOGD("delete device successfully: %s %d", d_ptr->serial.c_str(), d_ptr->mode.load());
+    KLOGD("delete device successfully: %s %d", d_ptr->serialNumber().c_str(), d_ptr->mode.load());
     delete d_ptr;
 }
 
@@ -65,7 +65,7 @@ std::array<unsigned char, 24> Device::uuid() const {
 }
 
 std::string Device::devSn() const {
-    return d_func()->serial;
+    return d_func()->serialNumber();
 }
 
 std::string Device::devName() const {
@@ -81,11 +81,11 @@ std::string Device::devModelCode() const {
 }
 
 Device::DevInfo Device::devInfo() const {
-    return d_func()->info;
+    return d_func()->devInfoCopy();
 }
 
 unsigned char Device::socVer() const {
-    const int soc = d_func()->info.socVersion;
+    const int soc = d_func()->devInfoCopy().socVersion;
     return soc == INT_MAX ? 0 : static_cast<unsigned char>(soc);
 }
 
@@ -198,7 +198,8 @@ bool Device::isValidDevInfo(const std::string& name, const std::string& firmware
 }
 
 bool Device::is4K() const {
-    return korvel::is4K(d_func()->info.productName, d_func()->info.platform);
+    const DevInfo info = d_func()->devInfoCopy();
+    return korvel::is4K(info.productName, info.platform);
 }
 
 int Device::stateCnt() const {

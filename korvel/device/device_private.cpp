@@ -31,13 +31,23 @@ DevicePrivate::DevicePrivate(Device* owner, const DeviceId& finderId)
 
 DevicePrivate::~DevicePrivate() {
     close();
-    KLOGD("delete device p successfully: %s %d", serial.c_str(), mode.load());
+    KLOGD("delete device p successfully: %s %d", serialNumber().c_str(), mode.load());
     uvc.attach(nullptr, {});
     conn.reset();
 }
 
 int DevicePrivate::open() {
-    return conn->open();
+    const int ret = conn->open();
+    if (ret == 0 && mode == Device::DevModeUvc) {
+        // The link logged any control interface it could not reach; the command API takes what is there.
+        uvcDevice_ = conn->links().usb.device();
+        uvc.attach(uvcDevice_.get(), narrowDevPath());
+        uvc.acquireVideoProcNode();
+        uvc.acquireAmVideoProcAmp();
+        uvc.acquireCameraTerminalNode();
+        uvc.acquireAmCameraControl();
+    }
+    return ret;
 }
 
 void DevicePrivate::close() {
@@ -48,9 +58,26 @@ void DevicePrivate::close() {
 int DevicePrivate::resolveProductType() {
     int type = productType;
     if (type != ZelvixUnknown) return type;
+    std::lock_guard<std::mutex> lock(identityMutex);
     type = productTypeFromInfo(info.productName, info.platform);
     productType = type;
     return type;
+}
+
+void DevicePrivate::setIdentity(Device::DevInfo newInfo, std::string newSerial) {
+    std::lock_guard<std::mutex> lock(identityMutex);
+    info = std::move(newInfo);
+    serial = std::move(newSerial);
+}
+
+std::string DevicePrivate::serialNumber() const {
+    std::lock_guard<std::mutex> lock(identityMutex);
+    return serial;
+}
+
+Device::DevInfo DevicePrivate::devInfoCopy() const {
+    std::lock_guard<std::mutex> lock(identityMutex);
+    return info;
 }
 
 const std::string& DevicePrivate::narrowDevPath() {
@@ -59,7 +86,7 @@ const std::string& DevicePrivate::narrowDevPath() {
 }
 
 DispatchTarget DevicePrivate::dispatchTarget() {
-    return DispatchTarget{state, resolveProductType(), serial,
+    return DispatchTarget{state, resolveProductType(), serialNumber(),
                           [this](int ticks) { conn->loop().setHeartbeatTicks(ticks); }};
 }
 

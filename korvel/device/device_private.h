@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "korvel/Device.h"
@@ -37,6 +38,10 @@ public:
 
     // The stored product type, derived from the device information while it is unknown.
     int resolveProductType();
+    // Identity the loop thread also reads (log lines, the product type), set and copied under one lock.
+    void setIdentity(Device::DevInfo info, std::string serial);
+    std::string serialNumber() const;
+    Device::DevInfo devInfoCopy() const;
     // The device path as 8-bit text (filled on first use).
     const std::string& narrowDevPath();
 
@@ -50,13 +55,15 @@ public:
     void onUnsolicited(const DevMsg& msg) override;
     int devSysType() const override { return sysType.load(); }
     void statusPollStep() override;
-    std::string devSn() const override { return serial; }
+    std::string devSn() const override { return serialNumber(); }
 
     Device* const q;
     std::atomic<bool> inited{false};
     std::atomic<int> mode;
 
-    // Identity, written by the start-up exchange before the device is listed.
+    // Identity, written by the start-up exchange before the device is listed. `info` and `serial` are also
+    // read on the loop thread: use the locked functions above while the loop runs.
+    mutable std::mutex identityMutex;
     std::string devName;
     Uuid uuid{};
     std::string version;

@@ -62,24 +62,25 @@ bool identify(DevicePrivate& d) {
     }
     KLOGI("device version is: %s", d.version.c_str());
 
-    d.info = getDevInfoR(engine);
-    const Device::DevInfo& info = d.info;
+    Device::DevInfo info = getDevInfoR(engine);
     KLOGD("device info is: %s %s %s %s %s %s %s %d %d", info.productName.c_str(), info.firmwareType.c_str(),
           info.platform.c_str(), info.buildType.c_str(), info.serialNumber.c_str(), info.infoText.c_str(),
           info.infoVersion.c_str(), info.socVersion, info.sysTypeByte);
-
     d.sysType = devSysTypeFor(info.sysTypeByte, mode);
+    std::string serial = identitySerial(info, uuidHex);
+    // The information may be what names the product; the link letter depends on it.
+    d.setIdentity(info, serial);
     const int type = d.resolveProductType();
-    d.serial = identitySerial(info, uuidHex);
-    markSerialWithLink(d.serial, type, mode);
-    markSerialWithLink(d.info.serialNumber, type, mode);
+    markSerialWithLink(serial, type, mode);
+    markSerialWithLink(info.serialNumber, type, mode);
+    d.setIdentity(std::move(info), serial);
 
     if (mode == Device::DevModeNet)
         d.devName = d.id.devName;
     else if (type == ZelvixKiteAir)
         d.devName = askNameAndWifiMode(d);
     else
-        d.devName = kUsbNamePrefix + d.serial;
+        d.devName = kUsbNamePrefix + serial;
     KLOGD("device name is: %s", d.devName.c_str());
 
     d.modelCode = modelCodeOf(type);

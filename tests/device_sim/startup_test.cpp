@@ -5,6 +5,7 @@
 
 #include "device_rig.h"
 #include "korvel/base/text.h"
+#include "korvel/commands/range_table.h"
 #include "korvel/device/identity.h"
 #include "sim/camera_config.h"
 #include "support/log_capture.h"
@@ -72,6 +73,18 @@ TEST_P(StartupTest, LearnsTheIdentity) {
     } else {
         EXPECT_EQ(clockSets(), 0u);
         EXPECT_EQ(rangeRequests, 0u);
+    }
+    // Off the USB link the ranges land in the command API's range table (camsim's zoom range is 100..400).
+    const UvcParamRange zoom = rig.d().uvc.ranges()[RangeKind::ZoomAbsolute];
+    EXPECT_EQ(zoom.valid, kiteAir && c.link != SimLink::Usb);
+    if (zoom.valid) {
+        EXPECT_EQ(zoom.min, 100);
+        EXPECT_EQ(zoom.max, 400);
+    }
+    if (c.link == SimLink::Usb) {
+        int brightness = -1;
+        EXPECT_EQ(rig.d().camera.cameraGetImageBrightnessR(brightness), 0)
+            << "the standard controls are reached";
     }
     if (kiteAir && c.link == SimLink::Usb) {
         EXPECT_EQ(dev.devWifiMode(), "station") << "the camera's Wi-Fi mode is read with its name";
