@@ -1,3 +1,4 @@
 #pragma once
 // Umbrella header of the korvel library.
+#include "korvel/Device.h"
 #include "korvel/Log.h"
