@@ -35,11 +35,8 @@ int DevicePrivate::readCameraStatus(CameraStatus& status) {
             KLOGW("failed to get camera status");
             return 0;
         }
-        {
-            // The message check runs under the queue mutex, as it does on the loop thread.
-            std::lock_guard<std::recursive_mutex> lock(conn->engine().queue().mutex());
-            conn->engine().checkMessage(buf, static_cast<size_t>(got));
-        }
+        // Handled like any received frame: a status message updates the cache, an answer finds its waiter.
+        conn->engine().checkMessage(buf, static_cast<size_t>(got));
         status = state.cameraStatus();
         return 0;
     }
