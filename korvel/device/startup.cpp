@@ -1,6 +1,5 @@
 // The start-up exchange: after the link is open and the loop runs, learn the camera's identity and fix its
 // serial number, system type, name and model code.
-#include "korvel/base/text.h"
 #include "korvel/device/device_private.h"
 #include "korvel/device/identity_queries.h"
 #include "korvel/device/product_table.h"
@@ -31,7 +30,7 @@ void logLinkInit(DevicePrivate& d) {
     }
 }
 
-// Steps 10 and 12 for product type 3 off the network link: the camera's own name and its Wi-Fi mode.
+// Product type 3 off the network link names itself and tells its Wi-Fi mode.
 std::string askNameAndWifiMode(DevicePrivate& d) {
     Engine& engine = d.conn->engine();
     std::string name = requestDeviceName(engine).value_or(std::string());

@@ -47,7 +47,8 @@ int DevicePrivate::readCameraStatus(CameraStatus& status) {
 }
 
 void DevicePrivate::statusPollStep() {
-    CameraStatus status;
+    // Starts from the cache: an MTP read that finds no message reports success without filling the record.
+    CameraStatus status = state.cameraStatus();
     if (readCameraStatus(status) != 0) return;
     state.deliverStatus(status);
     if (resolveProductType() == ZelvixKiteAir && status.data[status_byte::kEventPending] != 0) {
