@@ -7,6 +7,7 @@
 #include "korvel/base/text.h"
 #include "korvel/commands/range_table.h"
 #include "korvel/device/identity.h"
+#include "korvel/device/identity_queries.h"
 #include "sim/camera_config.h"
 #include "support/log_capture.h"
 
@@ -195,6 +196,20 @@ TEST(StartupFailure, LeavesTheDeviceNotInited) {
         EXPECT_FALSE(rig.startup()) << c.name;
         EXPECT_FALSE(rig.device->isInited()) << c.name;
         EXPECT_TRUE(log.contains(c.logLine)) << c.name;
+    }
+}
+
+TEST(IdentityQueries, UpgradeProgramVersionOnEachLink) {
+    for (SimLink link : {SimLink::Net, SimLink::Usb, SimLink::Mtp}) {
+        camsim::CameraConfig cfg = camsim::makeCameraConfig(3, 6);
+        cfg.ugProgramVer = 0x01020305;
+        DeviceRig rig(link, cfg);
+        ASSERT_TRUE(rig.openAndStart()) << linkName(link);
+        EXPECT_EQ(getUgProgramVer(rig.d().conn->engine()), 0x01020305u) << linkName(link);
+        rig.camera->editFaults([](camsim::Faults& f) { f.errorBit.insert({8, 105}); });
+        LogCapture log;
+        EXPECT_EQ(getUgProgramVer(rig.d().conn->engine()), 0u) << linkName(link);
+        EXPECT_TRUE(log.contains("error occurred in getUgProgramVer, ret_val = 254", 100)) << linkName(link);
     }
 }
 
