@@ -152,6 +152,8 @@ public:
     std::wstring videoFriendlyName() const;
     std::wstring audioDevPath() const;
     std::wstring audioFriendlyName() const;
+    // The capture formats of the USB camera, read on the first call; empty (logged) without an open camera.
+    std::vector<VideoFormatInfo> videoFormatInfo();
 
     // ---- firmware version checks ----
     void setNewFwVer(std::string version);

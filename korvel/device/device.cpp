@@ -182,6 +182,13 @@ std::wstring Device::audioFriendlyName() const {
     return audio ? audio->friendlyName : d_func()->id.audioFriendlyName;
 }
 
+std::vector<Device::VideoFormatInfo> Device::videoFormatInfo() {
+    std::vector<VideoFormatInfo> out;
+    for (const korvel::VideoFormatInfo& f : d_func()->conn->links().usb.videoFormatInfo())
+        out.push_back({f.width, f.height, f.maxFrameRate, f.minFrameRate, f.formatCode});
+    return out;
+}
+
 void Device::setNewFwVer(std::string version) {
     d_func()->newFwVersion = std::move(version);
 }

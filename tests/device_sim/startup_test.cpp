@@ -213,6 +213,24 @@ TEST(IdentityQueries, UpgradeProgramVersionOnEachLink) {
     }
 }
 
+TEST(DeviceVideoFormats, FromTheOpenUsbCameraOnly) {
+    DeviceRig usb(SimLink::Usb, camsim::makeCameraConfig(2, 8));
+    ASSERT_TRUE(usb.open());
+    const auto formats = usb.device->videoFormatInfo();
+    ASSERT_EQ(formats.size(), 3u);
+    EXPECT_EQ(formats[0].width, 1920);
+    EXPECT_EQ(formats[0].height, 1080);
+    EXPECT_EQ(formats[0].maxFrameRate, 30);        // 10000000 / 333333
+    EXPECT_EQ(formats[0].minFrameRate, 15);        // 10000000 / 666666
+    EXPECT_EQ(formats[0].formatCode, 0x47504A4Du); // "MJPG"
+
+    DeviceRig net(SimLink::Net, camsim::makeCameraConfig(3, 8));
+    ASSERT_TRUE(net.open());
+    LogCapture log;
+    EXPECT_TRUE(net.device->videoFormatInfo().empty());
+    EXPECT_TRUE(log.contains("capture filter not inited", 100));
+}
+
 TEST(StartupLog, NamesTheLinkFirst) {
     DeviceRig rig(SimLink::Net, camsim::makeCameraConfig(3, 4), "announced-name");
     ASSERT_TRUE(rig.open());
