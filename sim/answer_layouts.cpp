@@ -53,4 +53,35 @@ std::vector<uint8_t> apStatusBlock(const ApStatus& ap) {
     return out;
 }
 
+std::vector<uint8_t> exposureAbsolutePayload(uint8_t mode, int32_t denominator) {
+    return korvel::ByteWriter(5).u8(mode).le32(static_cast<uint32_t>(denominator)).take();
+}
+
+std::vector<uint8_t> exposureRangePayload(const ExposureRange& range) {
+    return korvel::ByteWriter(13)
+        .u8(range.step)
+        .le32(static_cast<uint32_t>(range.minDenominator))
+        .le32(static_cast<uint32_t>(range.maxDenominator))
+        .le32(static_cast<uint32_t>(range.defDenominator))
+        .take();
+}
+
+std::vector<uint8_t> zoomBlock(uint32_t min, uint32_t max, int32_t current) {
+    return korvel::ByteWriter(40)
+        .zeros(20)
+        .le32(min)
+        .le32(max)
+        .zeros(8)
+        .le32(static_cast<uint32_t>(current))
+        .take();
+}
+
+std::vector<uint8_t> systemTimePayload(const SystemTime& time) {
+    return korvel::ByteWriter(12)
+        .le32(time.seconds)
+        .le32(time.microseconds)
+        .le32(static_cast<uint32_t>(time.zone))
+        .take();
+}
+
 } // namespace camsim

@@ -214,9 +214,33 @@ std::optional<Camera::Answer> Camera::builtInAnswer(Command command, const HostF
         return Answer{apStatusBlock(cfg_.apStatus)};
     case Command::DeviceNameGet:
         return Answer{deviceNameBlock(cfg_.deviceName)};
+    case Command::ExposureAbsoluteGet:
+        return Answer{exposureAbsolutePayload(cfg_.exposureMode, cfg_.exposureDenominator)};
+    case Command::ExposureRangeGet:
+        return Answer{exposureRangePayload(cfg_.exposureRange)};
+    case Command::ZoomGet:
+        return Answer{zoomBlock(cfg_.zoomMin, cfg_.zoomMax, currentZoom())};
+    case Command::AudioSourceGet:
+        return Answer{{cfg_.audioSources.begin(), cfg_.audioSources.end()}};
+    case Command::HdmiInfoGet:
+        return Answer{{cfg_.hdmiInfo.begin(), cfg_.hdmiInfo.end()}};
+    case Command::ScheduledSleepGet:
+        return Answer{{cfg_.scheduledSleep.begin(), cfg_.scheduledSleep.end()}};
+    case Command::ScheduledResumeGet:
+        return Answer{{cfg_.scheduledResume.begin(), cfg_.scheduledResume.end()}};
+    case Command::SystemTimeGet:
+        return Answer{systemTimePayload(cfg_.systemTime)};
     default:
         return std::nullopt;
     }
+}
+
+int32_t Camera::currentZoom() const {
+    // The absolute zoom carries the speed first and the position second.
+    const auto key = wireKey(Command::ZoomWithSpeedAbsoluteSet, v3());
+    const auto set = key ? settings_.get(*key) : std::nullopt;
+    if (!set || set->size() < 8) return cfg_.zoomCurrent;
+    return static_cast<int32_t>(korvel::getLe32(&(*set)[4]));
 }
 
 std::optional<Camera::Answer> Camera::registerRoute(const HostFrame& f) {

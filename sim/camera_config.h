@@ -40,6 +40,21 @@ struct WhiteBalanceModes {
     uint32_t value = 5000;
 };
 
+// The exposure range answer: step, then the minimum, maximum and default as shutter denominators (1/N s).
+struct ExposureRange {
+    uint8_t step = 1;
+    int32_t minDenominator = 1;
+    int32_t maxDenominator = 4000;
+    int32_t defDenominator = 100;
+};
+
+// The camera clock: seconds, microseconds and the zone value.
+struct SystemTime {
+    uint32_t seconds = 1'800'000'000;
+    uint32_t microseconds = 250'000;
+    int32_t zone = 8;
+};
+
 struct CameraConfig {
     int productType = 3; // V3 frames for 2, 3 and 7; V2 otherwise
     Link link = Link::Network;
@@ -57,6 +72,20 @@ struct CameraConfig {
     std::array<ImageRange, kImageRangeCount> imageRanges = defaultImageRanges();
     std::vector<uint32_t> wdrModes{0, 1, 2};
     WhiteBalanceModes whiteBalance;
+    // Exposure before the host sets it: the mode byte (1 manual, 2 automatic) and the denominator.
+    uint8_t exposureMode = 2;
+    int32_t exposureDenominator = 100;
+    ExposureRange exposureRange;
+    // Zoom positions of the zoom answer; the current one follows the host's absolute zoom.
+    uint32_t zoomMin = 100;
+    uint32_t zoomMax = 400;
+    int32_t zoomCurrent = 100;
+    // Blocks answered whole until the host sets them; their inner fields mean nothing to the camera.
+    std::array<uint8_t, 33> audioSources{2, 'm', 'i', 'c', 0};
+    std::array<uint8_t, 20> hdmiInfo{1, 0, 0, 0, 0x80, 0x07, 0x38, 0x04};
+    std::array<uint8_t, 21> scheduledSleep{};
+    std::array<uint8_t, 21> scheduledResume{};
+    SystemTime systemTime;
     // V2 frames the camera sends carry the CRC-8 header check (version nibble 2) instead of nibble 0.
     bool v2HeaderCrc8 = false;
     // USB personality: 0 = the product type's usual id.

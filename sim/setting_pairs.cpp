@@ -5,6 +5,11 @@
 namespace camsim {
 namespace {
 
+// A one-byte setting answered as a 32-bit value.
+std::vector<uint8_t> widenByte(const std::vector<uint8_t>& p) {
+    return {p.empty() ? uint8_t{0} : p[0], 0, 0, 0};
+}
+
 constexpr std::array kPairs = {
     SettingPair{Command::WdrGet, Command::WdrSet, nullptr},
     SettingPair{Command::MirrorFlipGet, Command::MirrorFlipSet, nullptr},
@@ -25,6 +30,31 @@ constexpr std::array kPairs = {
     SettingPair{
         Command::FaceFocusGet, Command::FaceFocusSet,
         [](const std::vector<uint8_t>& p) { return std::vector<uint8_t>{p.empty() ? uint8_t{0} : p[0]}; }},
+    // The setter's mode byte and denominator are the getter's layout.
+    SettingPair{Command::ExposureAbsoluteGet, Command::ExposureAbsoluteSet, nullptr},
+    SettingPair{Command::AudioVolumeGet, Command::AudioVolumeSet, nullptr},
+    SettingPair{Command::AudioVqeGet, Command::AudioVqeSet, widenByte},
+    SettingPair{Command::AudioAgcGet, Command::AudioAgcSet, nullptr},
+    SettingPair{Command::AudioNoiseReduceGet, Command::AudioNoiseReduceSet, nullptr},
+    SettingPair{Command::AudioAuxInputGet, Command::AudioAuxInputSet, widenByte},
+    SettingPair{Command::AudioSourceMuteGet, Command::AudioSourceMuteSet, nullptr},
+    SettingPair{Command::SelectedAudioSourceGet, Command::AudioSourceSet, nullptr},
+    SettingPair{Command::RecordSplitSizeGet, Command::RecordSplitSizeSet, nullptr},
+    SettingPair{Command::MainEncoderFormatGet, Command::MainEncoderFormatSet, nullptr},
+    SettingPair{Command::MainBitrateLevelGet, Command::MainBitrateLevelSet, nullptr},
+    SettingPair{Command::NdiRtspBitrateLevelGet, Command::NdiRtspBitrateLevelSet, nullptr},
+    SettingPair{Command::NdiRtspEncoderFormatGet, Command::NdiRtspEncoderFormatSet, nullptr},
+    SettingPair{Command::NdiOrRtspGet, Command::NdiOrRtspSet, nullptr},
+    SettingPair{Command::HdmiInfoGet, Command::HdmiInfoSet, nullptr},
+    SettingPair{Command::WatermarkGet, Command::WatermarkSet, nullptr},
+    // The flag widened to four bytes and three values: the getter reads the flag's low byte.
+    SettingPair{Command::BootStatusGet, Command::BootStatusSet, nullptr},
+    SettingPair{Command::UsbModeGet, Command::UsbModeSet, nullptr},
+    SettingPair{Command::SystemTimeGet, Command::SystemTimeSet, nullptr},
+    SettingPair{Command::AutoSleepTimeGet, Command::AutoSleepTimeSet, nullptr},
+    SettingPair{Command::UsbPlugGet, Command::UsbPlugSet, nullptr},
+    SettingPair{Command::ScheduledSleepGet, Command::ScheduledSleepSet, nullptr},
+    SettingPair{Command::ScheduledResumeGet, Command::ScheduledResumeSet, nullptr},
     SettingPair{Command::WifiModeGet, Command::WifiModeSet, nullptr},
     // Both carry the same 40-byte block: length, seven zero bytes, the name from byte 8.
     SettingPair{Command::DeviceNameGet, Command::DeviceNameSet, nullptr},

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "device_rig.h"
+#include "sim_support/device_rig.h"
 #include "sim/event_query.h"
 #include "sim/status_report.h"
 #include "support/log_capture.h"

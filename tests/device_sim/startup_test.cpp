@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "device_rig.h"
+#include "sim_support/device_rig.h"
 #include "korvel/base/text.h"
 #include "korvel/commands/range_table.h"
 #include "korvel/device/identity.h"

@@ -1,4 +1,4 @@
-#include "device_rig.h"
+#include "sim_support/device_rig.h"
 
 #include <cstring>
 #include <cwchar>
