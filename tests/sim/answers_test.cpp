@@ -140,3 +140,40 @@ TEST(CameraAnswers, FaceFocusGetterAnswersOneByteOfTheWidenedSetter) {
     tell(cam, 2, 216, kCameraNode, {1, 0, 0, 0});
     EXPECT_EQ(ask(cam, 2, 215, kCameraNode)->payload, (std::vector<uint8_t>{1}));
 }
+
+TEST(CameraAnswers, ZoomAndExposureLayoutsWorkedOutByHand) {
+    Camera cam(CameraConfig{});
+    // Zoom (id 44 → 100): 40 bytes, minimum 100 at 20, maximum 400 at 24, current at 36.
+    std::vector<uint8_t> zoom(40, 0);
+    zoom[20] = 100;
+    zoom[24] = 0x90;
+    zoom[25] = 0x01;
+    zoom[36] = 100;
+    EXPECT_EQ(ask(cam, 2, 100, kCameraNode)->payload, zoom);
+    // The absolute zoom (id 45 → 101) carries the speed, then position 300.
+    tell(cam, 2, 101, kCameraNode, {5, 0, 0, 0, 0x2C, 0x01, 0, 0});
+    zoom[36] = 0x2C;
+    zoom[37] = 0x01;
+    EXPECT_EQ(ask(cam, 2, 100, kCameraNode)->payload, zoom);
+    // Exposure (id 6 → 165): automatic (2), 1/100 s; range (id 7 → 167): step 1, 1/1 .. 1/4000 s, 1/100 s.
+    EXPECT_EQ(ask(cam, 2, 165, kCameraNode)->payload, (std::vector<uint8_t>{2, 100, 0, 0, 0}));
+    EXPECT_EQ(ask(cam, 2, 167, kCameraNode)->payload,
+              (std::vector<uint8_t>{1, 1, 0, 0, 0, 0xA0, 0x0F, 0, 0, 100, 0, 0, 0}));
+    // The manual setting (id 5 → 166) is what the getter answers next.
+    tell(cam, 2, 166, kCameraNode, {1, 0x7D, 0, 0, 0});
+    EXPECT_EQ(ask(cam, 2, 165, kCameraNode)->payload, (std::vector<uint8_t>{1, 0x7D, 0, 0, 0}));
+}
+
+TEST(CameraAnswers, ClockAndBlocksUntilTheHostSetsThem) {
+    Camera cam(CameraConfig{});
+    // System time (id 109 → 641): 1 800 000 000 s (0x6B49D200), 250 000 us (0x03D090), zone 8.
+    EXPECT_EQ(ask(cam, 2, 641, kCameraNode)->payload,
+              (std::vector<uint8_t>{0x00, 0xD2, 0x49, 0x6B, 0x90, 0xD0, 0x03, 0x00, 8, 0, 0, 0}));
+    tell(cam, 2, 642, kCameraNode, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
+    EXPECT_EQ(ask(cam, 2, 641, kCameraNode)->payload,
+              (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(ask(cam, 2, 550, kCameraNode)->payload.size(), 33u); // audio sources
+    EXPECT_EQ(ask(cam, 2, 107, kCameraNode)->payload.size(), 20u); // HDMI
+    EXPECT_EQ(ask(cam, 2, 654, kCameraNode)->payload.size(), 21u); // scheduled sleep
+    EXPECT_EQ(ask(cam, 2, 656, kCameraNode)->payload.size(), 21u); // scheduled resume
+}

@@ -23,6 +23,13 @@ TEST(WireCommands, RowsWorkedOutByHand) {
         {Command::FaceFocusGet, false, WireKey{1, 466}},    // V2 camera set 1, id 4 → 466
         {Command::PositionChanged, true, WireKey{4, 238}},  // AI set 3 → 4, id 84 → 238
         {Command::DeviceNameGet, true, WireKey{13, 18}},    // system set 13 → 13, id 21 → 18
+        {Command::ZoomGet, true, WireKey{2, 100}},          // camera id 44 → 100
+        {Command::ExposureRangeGet, true, WireKey{2, 167}}, // id 7 → 167
+        {Command::SystemTimeGet, true, WireKey{2, 641}},    // id 109 → 641
+        {Command::DevRunStatusSet, true, WireKey{2, 643}},  // id 2 → 643 (also id 110)
+        {Command::DevRunStatusSet, false, WireKey{1, 962}}, // V2 id 2 → 962
+        {Command::ShellCommand, false, WireKey{1, 461}},    // V2 id 0 → 461
+        {Command::AudioSourceGet, false, std::nullopt},     // V2 camera set 1 has no id 100
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandName(c.command));
