@@ -166,6 +166,7 @@ private:
     void applyReplyFaults(const ReceivedFrame& record, std::vector<std::vector<uint8_t>>& replies);
     int hostNode() const;
     bool xuFailureDue(int& code);
+    bool statusRefusalDue(uint8_t selector, int& code);
     void recordXu(bool set, uint8_t selector, const korvel::platform::XuBlock& block, int result);
     void enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay);
     std::optional<std::vector<uint8_t>> takeDueLocked();

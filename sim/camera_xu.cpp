@@ -32,6 +32,13 @@ bool Camera::xuFailureDue(int& code) {
     return true;
 }
 
+bool Camera::statusRefusalDue(uint8_t selector, int& code) {
+    if (selector != kSelectorStatus || faults_.refuseStatusReads <= 0) return false;
+    --faults_.refuseStatusReads;
+    code = korvel::platform::kErrFailed;
+    return true;
+}
+
 void Camera::recordXu(bool set, uint8_t selector, const XuBlock& block, int result) {
     xuTransfers_.push_back(XuTransfer{set, selector, block, result});
     if (xuTransfers_.size() > kXuRecordLimit) xuTransfers_.pop_front();
@@ -58,7 +65,7 @@ int Camera::xuGet(uint8_t selector, XuBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
     block.fill(0);
     int code = kOk;
-    if (xuFailureDue(code)) {
+    if (xuFailureDue(code) || statusRefusalDue(selector, code)) {
         recordXu(false, selector, block, code);
         return code;
     }

@@ -34,6 +34,8 @@ struct Faults {
     // The next N extension-unit transfers (reads or writes, any selector) fail with xuFailureCode.
     int xuFailures = 0;
     int xuFailureCode = korvel::platform::kErrFailed;
+    // The next N status reads (extension-unit selector 6) fail with kErrFailed; other selectors still work.
+    int refuseStatusReads = 0;
     // The next N queued video frames are never delivered.
     int loseVideoFrames = 0;
 };

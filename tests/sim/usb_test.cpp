@@ -130,6 +130,18 @@ TEST(SimPlatform, InjectedExtensionUnitFailuresUseTheGivenCode) {
     }
 }
 
+TEST(SimPlatform, RefusedStatusReadsLeaveOtherSelectorsWorking) {
+    Plugged p;
+    p.camera->editFaults([](Faults& f) { f.refuseStatusReads = 2; });
+    XuBlock b{};
+    EXPECT_EQ(p.device->xuGet(7, b), kOk);
+    EXPECT_EQ(p.device->xuGet(6, b), kErrFailed);
+    EXPECT_EQ(p.device->xuSet(6, b), kOk);
+    EXPECT_EQ(p.device->xuGet(6, b), kErrFailed);
+    EXPECT_EQ(p.device->xuGet(6, b), kOk);
+    EXPECT_EQ(p.camera->faults().refuseStatusReads, 0);
+}
+
 TEST(SimPlatform, UnplugDisconnectsOpenHandles) {
     Plugged p;
     p.platform.unplug(p.path);
