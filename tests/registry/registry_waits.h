@@ -1,0 +1,48 @@
+#pragma once
+// Waiting helpers of the registry tests: fast library time, polling for a condition, and a thread-safe record
+// of what happened in which order.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "korvel/base/clock.h"
+
+namespace korvel::registry_test {
+
+// Library time runs fast while one is alive: a second takes 50 ms.
+class ScaledTime {
+public:
+    explicit ScaledTime(double scale = 0.05) { Clock::setTimeScaleForTesting(scale); }
+    ~ScaledTime() { Clock::setTimeScaleForTesting(1.0); }
+    ScaledTime(const ScaledTime&) = delete;
+    ScaledTime& operator=(const ScaledTime&) = delete;
+};
+
+// Polls (real time) until pred holds; false when it did not within the time-out.
+bool eventually(const std::function<bool()>& pred,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+class EventLog {
+public:
+    void push(std::string event) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    std::vector<std::string> all() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+    int count(const std::string& event) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(std::count(events_.begin(), events_.end(), event));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+} // namespace korvel::registry_test
