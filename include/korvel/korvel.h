@@ -1,4 +1,5 @@
 #pragma once
 // Umbrella header of the korvel library.
 #include "korvel/Device.h"
+#include "korvel/Devices.h"
 #include "korvel/Log.h"

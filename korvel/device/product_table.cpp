@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "korvel/base/text.h"
-#include "korvel/base/wide_text.h"
+#include "korvel/base/usb_ids.h"
 
 namespace korvel {
 
@@ -31,26 +30,6 @@ bool isKnownType(int productType) {
     return productType >= 0 && productType < static_cast<int>(kProducts.size());
 }
 
-// The hexadecimal number right after the first `marker`; 0 when the marker is missing or no digit follows.
-uint32_t hexAfter(std::string_view text, std::string_view marker) {
-    const size_t at = text.find(marker);
-    if (at == std::string_view::npos) return 0;
-    uint32_t value = 0;
-    for (size_t i = at + marker.size(); i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        if (value > 0x0FFFFFFF) return 0; // longer than any USB id: not one
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return value;
-}
-
 template <size_t N> bool listed(const std::array<const char*, N>& table, std::string_view name) {
     return std::any_of(table.begin(), table.end(), [&](const char* entry) { return name == entry; });
 }
@@ -70,13 +49,10 @@ int protocolVersionOf(int productType) {
 }
 
 int productTypeFromDevicePath(std::wstring_view devicePath) {
-    const std::string upper = toUpperAscii(wideToUtf8(devicePath));
-    const uint32_t vendor = hexAfter(upper, "VID_");
-    const uint32_t product = hexAfter(upper, "PID_");
-    if (std::find(std::begin(kUsbVendorIds), std::end(kUsbVendorIds), vendor) == std::end(kUsbVendorIds))
-        return kUnknownProduct;
+    const UsbIds ids = parseUsbIds(devicePath);
+    if (!isCameraVendor(ids.vendorId)) return kUnknownProduct;
     for (size_t type = 0; type < kProducts.size(); ++type) {
-        if (kProducts[type].usbProductId == product) return static_cast<int>(type);
+        if (kProducts[type].usbProductId == ids.productId) return static_cast<int>(type);
     }
     return kUnknownProduct;
 }

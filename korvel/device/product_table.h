@@ -18,8 +18,6 @@ inline constexpr std::array<const char*, 8> kPlatforms = {
 };
 inline constexpr std::array<const char*, 3> kBuildTypes = {"release", "test", "debug"};
 
-inline constexpr uint16_t kUsbVendorIds[] = {0x3564, 0x6E30};
-
 // Model code of a product type; "Unknown" for anything but 0–7.
 const char* modelCodeOf(int productType);
 // USB product id of a product type; 0 for anything but 0–7.

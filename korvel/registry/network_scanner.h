@@ -1,7 +1,11 @@
 #pragma once
 // What the network thread runs: the network scan plugs in here. The thread calls threadStarted() once, scan()
 // for every scan request it picks up, and threadEnding() once before it exits, all on the network thread.
+#include <memory>
+
 namespace korvel {
+
+class DevicesPrivate;
 
 class NetworkScanner {
 public:
@@ -10,5 +14,9 @@ public:
     virtual void scan() = 0;
     virtual void threadEnding() {}
 };
+
+// The scanner the registry runs. Until network discovery is in place it scans nothing: scan requests are
+// still taken and cleared, but no network camera is ever registered.
+std::unique_ptr<NetworkScanner> makeNetworkScanner(DevicesPrivate& registry);
 
 } // namespace korvel

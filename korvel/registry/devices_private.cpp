@@ -1,0 +1,48 @@
+#include "korvel/registry/devices_private.h"
+
+namespace korvel {
+
+DevicesPrivate::DevicesPrivate(Parts parts)
+    : starter(parts.starter ? std::move(parts.starter) : makeDeviceStarter()),
+      host_(parts.host ? std::move(parts.host) : [] { return platform::platformShared(); }),
+      scanner_(parts.makeScanner ? parts.makeScanner(*this) : makeNetworkScanner(*this)),
+      usb_(devices, notifier, *starter),
+      detection_([this] { usb_.runPasses(*host_()); }, [this] { requestNetworkScan(); },
+                 [this] { return scanPeriod.load(); }),
+      network_(tasks, *scanner_) {}
+
+DevicesPrivate::~DevicesPrivate() {
+    close();
+}
+
+void DevicesPrivate::start() {
+    try {
+        detection_.start();
+        network_.start();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void DevicesPrivate::close() {
+    detection_.stop();
+    network_.stop();
+    devices.clear([this](Device& device) { starter->close(device); });
+}
+
+int DevicesPrivate::requestNetworkScan() {
+    return tasks.requestScan(mdnsScanEnabled.load());
+}
+
+void DevicesPrivate::setWhiteList(std::list<std::string> list) {
+    std::lock_guard<std::mutex> lock(whiteListMutex_);
+    whiteList_ = std::move(list);
+}
+
+std::list<std::string> DevicesPrivate::whiteList() const {
+    std::lock_guard<std::mutex> lock(whiteListMutex_);
+    return whiteList_;
+}
+
+} // namespace korvel
