@@ -3,18 +3,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "korvel/base/ascii.h"
+
 namespace korvel {
-namespace {
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::string upperAsciiPath(std::wstring_view devicePath) {
     std::string out;
     out.reserve(devicePath.size());
@@ -34,7 +25,7 @@ int hexNumberAfter(std::string_view text, std::string_view marker) {
     if (at == std::string_view::npos) return 0;
     long long value = 0;
     for (size_t i = at + marker.size(); i < text.size(); ++i) {
-        const int digit = hexDigitValue(text[i]);
+        const int digit = asciiHexValue(text[i]);
         if (digit < 0) break;
         value = value * 16 + digit;
         if (value > INT_MAX) return 0;

@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "korvel/base/ascii.h"
+
 namespace korvel {
 namespace {
 
@@ -57,13 +59,6 @@ bool hasInteger(const json& object, const char* key) {
     return it != object.end() && it->is_number_integer();
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 void applyNetDeviceJson(std::string_view text, NetDeviceRecord& r) {
@@ -97,7 +92,7 @@ std::string hexDecodedName(std::string value) {
     if (value.size() >= 256 || bytes < 1 || bytes > 127) return value;
     std::string decoded(bytes, '\0');
     for (size_t i = 0; i < value.size(); ++i) {
-        const int digit = hexValue(value[i]);
+        const int digit = asciiHexValue(value[i]);
         if (digit < 0) return value;
         if (i / 2 < bytes) decoded[i / 2] = static_cast<char>((decoded[i / 2] << 4) | digit);
     }
