@@ -1,5 +1,7 @@
 #include "korvel/registry/device_list.h"
 
+#include <utility>
+
 namespace korvel {
 
 DeviceList::Devices DeviceList::snapshot() const {
@@ -41,12 +43,9 @@ void DeviceList::append(std::shared_ptr<Device> device) {
     list_.push_back(std::move(device));
 }
 
-void DeviceList::clear(const std::function<void(Device&)>& onEach) {
+DeviceList::Devices DeviceList::takeAll() {
     std::lock_guard<std::mutex> lock(mutex_);
-    while (!list_.empty()) {
-        onEach(*list_.front());
-        list_.pop_front();
-    }
+    return std::exchange(list_, {});
 }
 
 } // namespace korvel

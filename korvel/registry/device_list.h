@@ -35,8 +35,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return body(list_);
     }
-    // Takes every device out of the list, in list order; `onEach` runs for each with the lock still held.
-    void clear(const std::function<void(Device&)>& onEach);
+    // Takes every device out of the list; they come back in list order.
+    Devices takeAll();
 
 private:
     mutable std::mutex mutex_;

@@ -28,7 +28,10 @@ void DevicesPrivate::start() {
 void DevicesPrivate::close() {
     detection_.stop();
     network_.stop();
-    devices.clear([this](Device& device) { starter->close(device); });
+    // Closed outside the list lock: closing joins a device's loop thread, whose callbacks may be waiting for
+    // it.
+    for (const std::shared_ptr<Device>& device : devices.takeAll())
+        starter->close(*device);
 }
 
 int DevicesPrivate::requestNetworkScan() {

@@ -114,6 +114,7 @@ bool UsbDetection::cameraAnswers(Device& device) {
 }
 
 void UsbDetection::removeVanished(const UsbKind& kind, const std::vector<UsbCandidate>& candidates) {
+    DeviceList::Devices gone;
     // Departure notices go out with the list lock held.
     devices_.locked([&](DeviceList::Devices& list) {
         for (auto it = list.begin(); it != list.end();) {
@@ -124,8 +125,7 @@ void UsbDetection::removeVanished(const UsbKind& kind, const std::vector<UsbCand
             }
             const std::string sn = device.devSn();
             if (kind.silenceStatusOnRemoval) device.enableDevStatusCallback(false);
-            starter_.close(device);
-            it = list.erase(it);
+            gone.splice(gone.end(), list, it++);
             if (notifier_.isUnderUpgrade(sn)) {
                 logPrint(kLogDebug, kind.removedDuringUpgrade, sn.c_str());
                 continue;
@@ -134,6 +134,10 @@ void UsbDetection::removeVanished(const UsbKind& kind, const std::vector<UsbCand
             notifier_.notify(sn, false);
         }
     });
+    // Closing joins the device's loop thread, whose callbacks may be waiting for the list lock: close (and
+    // release) the removed devices only once it is free.
+    for (const std::shared_ptr<Device>& device : gone)
+        starter_.close(*device);
 }
 
 } // namespace korvel

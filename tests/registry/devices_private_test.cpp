@@ -101,6 +101,16 @@ TEST(DevicesPrivate, CloseEmptiesTheRegistryAndSilencesIt) {
     r.d.close(); // closing again waits for nothing
 }
 
+TEST(DevicesPrivate, CloseReleasesDevicesOutsideTheListLock) {
+    Registry r;
+    r.startWithBoth();
+    ElsewhereProbe probe;
+    int lookupsDone = 0;
+    r.starter->onClose = [&](Device&) { lookupsDone += probe.finishes([&] { r.d.devices.size(); }); };
+    r.d.close();
+    EXPECT_EQ(lookupsDone, 2);
+}
+
 TEST(DevicesPrivate, DetectionRequestsScansOnlyWhileScanningIsOn) {
     Registry r;
     r.d.scanPeriod = 2;

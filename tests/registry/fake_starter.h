@@ -3,6 +3,7 @@
 // before one succeeds, whether start-up succeeds and with which serial number and name. It records what the
 // registry asked of it.
 #include <climits>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,9 +56,14 @@ public:
         return true;
     }
     void pauseForUpgrade(Device& device) override { events.push("pause " + key(device)); }
-    void close(Device& device) override { events.push("close " + key(device)); }
+    void close(Device& device) override {
+        events.push("close " + key(device));
+        if (onClose) onClose(device);
+    }
 
     EventLog events;
+    // Runs inside close(), as the device's loop thread would while it is joined. Set it before use.
+    std::function<void(Device&)> onClose;
 
 private:
     static std::string key(const Device& device) { return wideToUtf8(device.videoDevPath()); }

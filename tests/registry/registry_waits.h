@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korvel/base/clock.h"
@@ -24,6 +25,22 @@ public:
 // Polls (real time) until pred holds; false when it did not within the time-out.
 bool eventually(const std::function<bool()>& pred,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs work on threads of its own, to see whether it has to wait for a lock the calling thread holds. Its
+// threads are joined when it goes, so it must go before what the work touches.
+class ElsewhereProbe {
+public:
+    ElsewhereProbe() = default;
+    ~ElsewhereProbe();
+    ElsewhereProbe(const ElsewhereProbe&) = delete;
+    ElsewhereProbe& operator=(const ElsewhereProbe&) = delete;
+
+    // True when `work` finished within the time-out (real time).
+    bool finishes(std::function<void()> work, std::chrono::milliseconds timeout = std::chrono::seconds(2));
+
+private:
+    std::vector<std::thread> threads_;
+};
 
 class EventLog {
 public:

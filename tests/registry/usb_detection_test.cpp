@@ -196,6 +196,18 @@ TEST(UsbDetection, CameraUnderUpgradeComesAndGoesSilentlyAndStartsPaused) {
     EXPECT_EQ(rig.takeNotices(), (std::vector<Notice>{{"SNC", true}, {"SNC", false}}));
 }
 
+TEST(UsbDetection, RemovedCameraIsClosedOutsideTheListLock) {
+    Rig rig;
+    rig.usb.videoPass({kCamA});
+    // A status callback on the closing device's loop thread may be looking a camera up.
+    ElsewhereProbe probe;
+    bool lookupDone = false;
+    rig.starter.onClose = [&](Device&) { lookupDone = probe.finishes([&] { rig.devices.bySn("SNA"); }); };
+    rig.usb.videoPass({});
+    EXPECT_EQ(rig.starter.events.count("close \\\\?\\USB#VID_3564&PID_FEF6&MI_00#A"), 1);
+    EXPECT_TRUE(lookupDone);
+}
+
 TEST(UsbDetection, ArrivalNoticeRunsWithoutTheListLock) {
     Rig rig;
     uint64_t seen = 0;
