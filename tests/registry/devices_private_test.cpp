@@ -5,10 +5,12 @@
 #include "fake_starter.h"
 #include "korvel/registry/devices_private.h"
 #include "registry_waits.h"
+#include "sim_support/device_rig.h"
 #include "support/log_capture.h"
 
 using namespace korvel;
 using namespace korvel::registry_test;
+using korvel::test::eventually;
 using korvel::test::FakePlatform;
 using korvel::test::LogCapture;
 
@@ -40,7 +42,7 @@ struct Registry {
     // Starts the threads and waits until both cameras are listed.
     void startWithBoth() {
         d.start();
-        ASSERT_TRUE(eventually([&] { return d.devices.size() == 2; }));
+        ASSERT_TRUE(eventually([&] { return d.devices.size() == 2; }, kRegistryWait));
     }
 
     ScaledTime time;
@@ -75,7 +77,7 @@ TEST(DevicesPrivate, ListCopyOutlivesRemovals) {
     r.startWithBoth();
     const auto copy = r.d.devices.snapshot();
     r.host->setVideo({{L"ZELVIX B", kPathB}});
-    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }, kRegistryWait));
     ASSERT_EQ(copy.size(), 2u);
     EXPECT_EQ(copy.front()->devSn(), "SNA");
     EXPECT_EQ(copy.front()->videoDevPath(), kPathA);
@@ -84,7 +86,7 @@ TEST(DevicesPrivate, ListCopyOutlivesRemovals) {
 TEST(DevicesPrivate, CloseEmptiesTheRegistryAndSilencesIt) {
     Registry r;
     r.startWithBoth();
-    ASSERT_TRUE(eventually([&] { return r.notices.all().size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return r.notices.all().size() == 2; }, kRegistryWait));
     r.d.close();
     EXPECT_EQ(r.d.devices.size(), 0u);
     EXPECT_EQ(r.starter->events.count("close \\\\?\\USB#VID_3564&PID_FEF6&MI_00#A"), 1);
@@ -118,7 +120,7 @@ TEST(DevicesPrivate, DetectionRequestsScansOnlyWhileScanningIsOn) {
     Clock::sleepMs(4 * kDetectionPeriodMs);
     EXPECT_EQ(r.scans.count("scan"), 0);
     r.d.mdnsScanEnabled = true;
-    ASSERT_TRUE(eventually([&] { return r.scans.count("scan") >= 2; }));
+    ASSERT_TRUE(eventually([&] { return r.scans.count("scan") >= 2; }, kRegistryWait));
 }
 
 TEST(DevicesPrivate, ApplicationScanRequest) {
@@ -128,7 +130,8 @@ TEST(DevicesPrivate, ApplicationScanRequest) {
     EXPECT_FALSE(r.log.containsFragment("task is busy"));
     r.d.mdnsScanEnabled = true;
     EXPECT_EQ(r.d.requestNetworkScan(), 0);
-    ASSERT_TRUE(eventually([&] { return r.scans.count("scan") == 1 && r.d.tasks.flags() == 0; }));
+    ASSERT_TRUE(
+        eventually([&] { return r.scans.count("scan") == 1 && r.d.tasks.flags() == 0; }, kRegistryWait));
 }
 
 TEST(DevicesPrivate, HeartbeatIntervalInTwentyMillisecondTicks) {

@@ -10,10 +10,12 @@
 #include "registry_waits.h"
 #include "sim/camera.h"
 #include "sim/sim_platform.h"
+#include "sim_support/device_rig.h"
 #include "support/log_capture.h"
 
 using namespace korvel;
 using namespace korvel::registry_test;
+using korvel::test::eventually;
 using korvel::test::LogCapture;
 
 namespace {
@@ -41,10 +43,12 @@ TEST(Devices, ConcurrentFirstCallsGiveOneRegistryWithOnePairOfThreads) {
     for (Devices* d : seen)
         EXPECT_EQ(d, seen.front());
     Devices& devices = Devices::get();
-    ASSERT_TRUE(eventually([&] {
-        return log.contains("start the device detection thread") &&
-               log.contains("start the device bluetooth thread");
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return log.contains("start the device detection thread") &&
+                   log.contains("start the device bluetooth thread");
+        },
+        kRegistryWait));
     EXPECT_EQ(log.count("start the device detection thread"), 1);
     EXPECT_EQ(log.count("start the device bluetooth thread"), 1);
     EXPECT_TRUE(log.containsFragment("token = "));
@@ -56,7 +60,7 @@ TEST(Devices, ConcurrentFirstCallsGiveOneRegistryWithOnePairOfThreads) {
     auto cam = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(0, 9, camsim::Link::Usb));
     sim->plugUsb(cam);
     const std::string sn = cam->config().serial;
-    ASSERT_TRUE(eventually([&] { return notices.count(sn + "+") == 1; }));
+    ASSERT_TRUE(eventually([&] { return notices.count(sn + "+") == 1; }, kRegistryWait));
     EXPECT_EQ(devices.getDevNum(), 1u);
     EXPECT_EQ(devices.getDevBySn(sn), devices.getDevList().front());
     const auto uuid = cam->config().uuid;

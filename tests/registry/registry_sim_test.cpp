@@ -8,10 +8,12 @@
 #include "registry_waits.h"
 #include "sim/camera.h"
 #include "sim/sim_platform.h"
+#include "sim_support/device_rig.h"
 #include "support/log_capture.h"
 
 using namespace korvel;
 using namespace korvel::registry_test;
+using korvel::test::eventually;
 using korvel::test::LogCapture;
 
 namespace {
@@ -58,7 +60,7 @@ TEST(RegistrySim, PlugAnnouncesTheCameraAndUnplugSaysGoodbyeOnce) {
     auto cam = r.camera(1);
     const std::string sn = SimRegistry::snOf(*cam);
     const std::wstring path = r.sim->plugUsb(cam);
-    ASSERT_TRUE(eventually([&] { return r.notices.count(sn + "+") == 1; }));
+    ASSERT_TRUE(eventually([&] { return r.notices.count(sn + "+") == 1; }, kRegistryWait));
     const auto device = r.d.devices.bySn(sn);
     ASSERT_TRUE(device);
     EXPECT_TRUE(device->isInited());
@@ -66,7 +68,7 @@ TEST(RegistrySim, PlugAnnouncesTheCameraAndUnplugSaysGoodbyeOnce) {
     EXPECT_EQ(device->devMode(), Device::DevModeUvc);
 
     r.sim->unplug(path);
-    ASSERT_TRUE(eventually([&] { return r.notices.count(sn + "-") == 1; }));
+    ASSERT_TRUE(eventually([&] { return r.notices.count(sn + "-") == 1; }, kRegistryWait));
     EXPECT_EQ(r.d.devices.size(), 0u);
     EXPECT_TRUE(r.log.contains("remove uvc device: " + sn));
     // A few more passes add nothing.
@@ -83,7 +85,8 @@ TEST(RegistrySim, CameraAnsweringTheStatusPollOnItsFifthTryIsRegistered) {
     cam->editFaults([](camsim::Faults& f) { f.refuseStatusReads = 4; });
     r.sim->plugUsb(cam);
     r.d.start();
-    ASSERT_TRUE(eventually([&] { return r.notices.count(SimRegistry::snOf(*cam) + "+") == 1; }));
+    ASSERT_TRUE(
+        eventually([&] { return r.notices.count(SimRegistry::snOf(*cam) + "+") == 1; }, kRegistryWait));
     EXPECT_EQ(failedStatusReads(*cam), 4);
     EXPECT_FALSE(r.log.contains("dev connected failed"));
 }
@@ -94,11 +97,12 @@ TEST(RegistrySim, CameraThatNeverAnswersIsRetriedOnTheNextPass) {
     cam->editFaults([](camsim::Faults& f) { f.refuseStatusReads = INT_MAX; });
     r.sim->plugUsb(cam);
     r.d.start();
-    ASSERT_TRUE(eventually([&] { return r.log.count("dev connected failed") == 2; }));
+    ASSERT_TRUE(eventually([&] { return r.log.count("dev connected failed") == 2; }, kRegistryWait));
     EXPECT_EQ(r.d.devices.size(), 0u);
     EXPECT_TRUE(r.notices.all().empty());
     cam->editFaults([](camsim::Faults& f) { f.refuseStatusReads = 0; });
-    ASSERT_TRUE(eventually([&] { return r.notices.count(SimRegistry::snOf(*cam) + "+") == 1; }));
+    ASSERT_TRUE(
+        eventually([&] { return r.notices.count(SimRegistry::snOf(*cam) + "+") == 1; }, kRegistryWait));
 }
 
 TEST(RegistrySim, CameraUnderUpgradeComesAndGoesSilentlyAndStartsPaused) {
@@ -108,7 +112,7 @@ TEST(RegistrySim, CameraUnderUpgradeComesAndGoesSilentlyAndStartsPaused) {
     r.d.notifier.setUpgradeSn(sn);
     r.d.start();
     std::wstring path = r.sim->plugUsb(cam);
-    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }, kRegistryWait));
     auto device = r.d.devices.bySn(sn);
     ASSERT_TRUE(device);
     EXPECT_TRUE(DeviceInternals::of(*device)->conn->loop().upgradePaused());
@@ -116,10 +120,10 @@ TEST(RegistrySim, CameraUnderUpgradeComesAndGoesSilentlyAndStartsPaused) {
 
     // The camera reboots: gone and back under the same serial number, still without notices.
     r.sim->unplug(path);
-    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 0; }));
+    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 0; }, kRegistryWait));
     EXPECT_TRUE(r.log.contains("remove uvc device during upgrade: " + sn));
     path = r.sim->plugUsb(cam);
-    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }, kRegistryWait));
     device = r.d.devices.bySn(sn);
     ASSERT_TRUE(device);
     EXPECT_TRUE(DeviceInternals::of(*device)->conn->loop().upgradePaused());
@@ -128,7 +132,7 @@ TEST(RegistrySim, CameraUnderUpgradeComesAndGoesSilentlyAndStartsPaused) {
     // Once the upgrade is over the camera is announced as usual.
     r.d.notifier.setUpgradeSn("");
     r.sim->unplug(path);
-    ASSERT_TRUE(eventually([&] { return r.notices.count(sn + "-") == 1; }));
+    ASSERT_TRUE(eventually([&] { return r.notices.count(sn + "-") == 1; }, kRegistryWait));
 }
 
 TEST(RegistrySim, LookupsAreExactAndTheListCopyStaysValid) {
@@ -138,7 +142,7 @@ TEST(RegistrySim, LookupsAreExactAndTheListCopyStaysValid) {
     r.sim->plugUsb(first);
     const std::wstring secondPath = r.sim->plugUsb(second);
     r.d.start();
-    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 2; }, kRegistryWait));
     const std::string sn = SimRegistry::snOf(*second);
     const auto device = r.d.devices.bySn(sn);
     ASSERT_TRUE(device);
@@ -161,7 +165,7 @@ TEST(RegistrySim, LookupsAreExactAndTheListCopyStaysValid) {
 
     const auto copy = r.d.devices.snapshot();
     r.sim->unplug(secondPath);
-    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return r.d.devices.size() == 1; }, kRegistryWait));
     ASSERT_EQ(copy.size(), 2u);
     EXPECT_EQ(copy.back()->devSn(), sn);
     EXPECT_EQ(copy.back()->devName(), name);

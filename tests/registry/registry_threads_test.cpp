@@ -12,10 +12,12 @@
 #include "korvel/registry/network_thread.h"
 #include "korvel/registry/registry_tasks.h"
 #include "registry_waits.h"
+#include "sim_support/device_rig.h"
 #include "support/log_capture.h"
 
 using namespace korvel;
 using namespace korvel::registry_test;
+using korvel::test::eventually;
 using korvel::test::LogCapture;
 
 namespace {
@@ -65,12 +67,13 @@ TEST(NetworkThread, RunsOneScanPerRequestAndClearsTheBit) {
     NetworkThread thread(tasks, scanner);
     thread.start();
     ASSERT_EQ(tasks.requestScan(true), 0);
-    ASSERT_TRUE(eventually([&] { return scanner.events.count("scan") == 1; }));
+    ASSERT_TRUE(eventually([&] { return scanner.events.count("scan") == 1; }, kRegistryWait));
     // While the scan runs the request is still pending.
     EXPECT_EQ(tasks.requestScan(true), -1);
-    ASSERT_TRUE(eventually([&] { return tasks.flags() == 0; }));
+    ASSERT_TRUE(eventually([&] { return tasks.flags() == 0; }, kRegistryWait));
     EXPECT_EQ(tasks.requestScan(true), 0);
-    ASSERT_TRUE(eventually([&] { return scanner.events.count("scan") == 2 && tasks.flags() == 0; }));
+    ASSERT_TRUE(
+        eventually([&] { return scanner.events.count("scan") == 2 && tasks.flags() == 0; }, kRegistryWait));
     thread.stop();
     EXPECT_EQ(scanner.events.all(), (std::vector<std::string>{"started", "scan", "scan", "ending"}));
     EXPECT_EQ(tasks.flags(), 0);
@@ -87,7 +90,7 @@ TEST(NetworkThread, StopWaitsForTheScanInProgress) {
     NetworkThread thread(tasks, scanner);
     thread.start();
     ASSERT_EQ(tasks.requestScan(true), 0);
-    ASSERT_TRUE(eventually([&] { return scanner.events.count("scan") == 1; }));
+    ASSERT_TRUE(eventually([&] { return scanner.events.count("scan") == 1; }, kRegistryWait));
     thread.stop();
     EXPECT_EQ(scanner.events.all(), (std::vector<std::string>{"started", "scan", "ending"}));
 }
@@ -100,7 +103,7 @@ TEST(DetectionThread, FirstScanRequestOnTheSecondPassThenEveryScanPeriod) {
     DetectionThread thread([&] { events.push("pass"); }, [&] { events.push("scan"); },
                            [&] { return period.load(); });
     thread.start();
-    ASSERT_TRUE(eventually([&] { return events.count("pass") >= 12; }));
+    ASSERT_TRUE(eventually([&] { return events.count("pass") >= 12; }, kRegistryWait));
     thread.stop();
     const std::vector<std::string> all = events.all();
     // Pass numbers after which a request followed: 2, 7, 12, ...
@@ -131,10 +134,12 @@ TEST(DetectionThread, OnePassPerSecondOfLibraryTime) {
         },
         [] {}, [] { return 5; });
     thread.start();
-    ASSERT_TRUE(eventually([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return starts.size() >= 4;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return starts.size() >= 4;
+        },
+        kRegistryWait));
     thread.stop();
     std::lock_guard<std::mutex> lock(mutex);
     for (size_t i = 1; i < starts.size(); ++i)

@@ -1,5 +1,5 @@
 #pragma once
-// Waiting helpers of the registry tests: fast library time, polling for a condition, and a thread-safe record
+// Waiting helpers of the registry tests: fast library time, a probe for locks held, and a thread-safe record
 // of what happened in which order.
 #include <algorithm>
 #include <chrono>
@@ -10,21 +10,21 @@
 #include <vector>
 
 #include "korvel/base/clock.h"
+#include "sim_support/device_rig.h"
 
 namespace korvel::registry_test {
 
-// Library time runs fast while one is alive: a second takes 50 ms.
+// Library time runs fast while one is alive, as in the other suites that run devices against camsim.
 class ScaledTime {
 public:
-    explicit ScaledTime(double scale = 0.05) { Clock::setTimeScaleForTesting(scale); }
+    explicit ScaledTime(double scale = test::kDeviceTestTimeScale) { Clock::setTimeScaleForTesting(scale); }
     ~ScaledTime() { Clock::setTimeScaleForTesting(1.0); }
     ScaledTime(const ScaledTime&) = delete;
     ScaledTime& operator=(const ScaledTime&) = delete;
 };
 
-// Polls (real time) until pred holds; false when it did not within the time-out.
-bool eventually(const std::function<bool()>& pred,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// How long the tests wait (real time) for a registry thread to get somewhere.
+inline constexpr std::chrono::milliseconds kRegistryWait{10000};
 
 // Runs work on threads of its own, to see whether it has to wait for a lock the calling thread holds. Its
 // threads are joined when it goes, so it must go before what the work touches.
