@@ -12,3 +12,7 @@ korvel_nanopb_generate(korvel_core ${KORVEL_DEVICE_PROTOS})
 # ---- nlohmann-json (header-only): camera records in mDNS TXT strings (korvel/registry/) ----
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(korvel_core PRIVATE nlohmann_json::nlohmann_json)
+
+# ---- OpenSSL (libcrypto): Base64 of preset names ----
+find_package(OpenSSL REQUIRED)
+target_link_libraries(korvel_core PRIVATE OpenSSL::Crypto)

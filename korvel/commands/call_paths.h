@@ -15,16 +15,24 @@
 
 namespace korvel {
 
-// A getter's view of the answer: reads at fixed offsets of the zeroed answer buffer.
+// A getter's view of the answer: little-endian reads at fixed offsets. Bytes past the answer's length read as
+// zero, as they do in the zeroed answer buffer, so a short answer never reads beyond what arrived.
 class Answer {
 public:
     Answer(const uint8_t* data, uint8_t length) : data_(data), length_(length) {}
     const uint8_t* data() const { return data_; }
     uint8_t length() const { return length_; }
-    uint8_t u8(size_t at) const { return data_[at]; }
-    uint16_t u16(size_t at) const { return getLe16(data_ + at); }
-    uint32_t u32(size_t at) const { return getLe32(data_ + at); }
-    int32_t i32(size_t at) const { return static_cast<int32_t>(getLe32(data_ + at)); }
+    uint8_t u8(size_t at) const { return at < length_ ? data_[at] : 0; }
+    uint16_t u16(size_t at) const { return static_cast<uint16_t>(u8(at) | (u8(at + 1) << 8)); }
+    int16_t i16(size_t at) const { return static_cast<int16_t>(u16(at)); }
+    uint32_t u32(size_t at) const { return u16(at) | (static_cast<uint32_t>(u16(at + 2)) << 16); }
+    int32_t i32(size_t at) const { return static_cast<int32_t>(u32(at)); }
+    float f32(size_t at) const {
+        const uint32_t bits = u32(at);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
 
 private:
     const uint8_t* data_;
@@ -59,6 +67,12 @@ inline std::vector<uint8_t> i32Payload(int32_t value) {
 }
 inline std::vector<uint8_t> u8Payload(uint8_t value) {
     return {value};
+}
+inline std::vector<uint8_t> flagPayload(bool on) {
+    return {static_cast<uint8_t>(on ? 1 : 0)};
+}
+inline std::vector<uint8_t> f32Payload(float value) {
+    return ByteWriter(4).f32le(value).take();
 }
 
 // Path 2 for a 32-bit value at offset 0 of the answer.

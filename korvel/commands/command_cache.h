@@ -4,6 +4,7 @@
 // refresh a cache write it too. Application values, already converted where the getter converts.
 #include <cstdint>
 
+#include "korvel/AiTypes.h"
 #include "korvel/CommandTypes.h"
 #include "korvel/commands/zoom_and_motion.h"
 
@@ -63,6 +64,17 @@ struct CommandCache {
     int32_t usbPlugEnabled = 0;
     DevScheduledInfo scheduledSleep;
     DevScheduledInfo scheduledResume;
+
+    // AI and gimbal (network and MTP links): the AI status message and the AI report keep these, and a
+    // synchronous AI status read refreshes its record.
+    AiStatus aiStatus;
+    AiGimbalStateInfo gimbalState;
+
+    // System management.
+    bool buzzerEnabled = false;
+    uint8_t wifiMode = 0;
+    uint8_t ledBrightness = 0;
+    uint8_t ledEnabled = 0;
 };
 
 } // namespace korvel

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "korvel/commands/command_row.h"
 
@@ -50,6 +51,10 @@ public:
     virtual CommandCache& commandCache() = 0;
     // A byte of the cached camera status block (0 past its end).
     virtual uint8_t cameraStatusByte(size_t index) const = 0;
+
+    // Stores the path of a host file for the loop's network upload (replacing one still pending) and raises
+    // the pending-upload flag that the upload clears.
+    virtual void setPendingUpload(std::string path) = 0;
 };
 
 } // namespace korvel

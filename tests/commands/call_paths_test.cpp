@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "fake_target.h"
+#include "support/fake_target.h"
 #include "support/log_capture.h"
 
 namespace korvel {

@@ -2,7 +2,7 @@
 // focus, zoom ratio, clock, log preparation, ranges and pan/tilt moves.
 #include <gtest/gtest.h>
 
-#include "fake_target.h"
+#include "support/fake_target.h"
 #include "fake_uvc_device.h"
 #include "korvel/base/bytes.h"
 #include "korvel/base/clock.h"

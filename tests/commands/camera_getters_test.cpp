@@ -3,7 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "fake_target.h"
+#include "support/fake_target.h"
 #include "korvel/commands/camera_commands.h"
 
 namespace korvel {

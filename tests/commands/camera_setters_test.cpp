@@ -2,7 +2,7 @@
 // bytes worked out by hand from the operation tables (little-endian).
 #include <gtest/gtest.h>
 
-#include "fake_target.h"
+#include "support/fake_target.h"
 #include "korvel/commands/camera_commands.h"
 
 namespace korvel {

@@ -1,7 +1,7 @@
 // The extension-unit operations: one control block each on control 6, bytes from the operation table.
 #include <gtest/gtest.h>
 
-#include "fake_target.h"
+#include "support/fake_target.h"
 #include "korvel/commands/camera_commands.h"
 
 namespace korvel {

@@ -2,6 +2,7 @@
 // A CommandTarget that records what an operation sends and answers from a script.
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "korvel/commands/command_cache.h"
@@ -30,8 +31,13 @@ public:
     int engineResult = 0;      // for the asynchronous sends
     std::deque<Reply> replies; // for sendMsgSync, in order; none: time-out (253)
     int xuResult = 0;
+    int xuReadResult = 0;
+    std::deque<platform::XuBlock> xuReads; // for uvcExtGet, in order; none: a zeroed block
     std::vector<Sent> sent;
     std::vector<std::pair<int, platform::XuBlock>> xuWrites;
+    std::vector<int> xuReadControls;
+    std::string pendingUpload;
+    int pendingUploads = 0;
     UserCallback heldCallback;
     ParseCallback heldParse;
     size_t heldRecordSize = 0;
@@ -67,7 +73,16 @@ public:
         sent.push_back({"direct", request});
         return engineResult;
     }
-    int uvcExtGet(int, uint8_t*, int) override { return xuResult; }
+    int uvcExtGet(int control, uint8_t* block, int length) override {
+        xuReadControls.push_back(control);
+        platform::XuBlock read{};
+        if (!xuReads.empty()) {
+            read = xuReads.front();
+            xuReads.pop_front();
+        }
+        std::memcpy(block, read.data(), std::min<size_t>(read.size(), static_cast<size_t>(length)));
+        return xuReadResult;
+    }
     int uvcExtSet(int control, const uint8_t* block, int length) override {
         platform::XuBlock copy{};
         std::memcpy(copy.data(), block, std::min<size_t>(copy.size(), static_cast<size_t>(length)));
@@ -78,6 +93,10 @@ public:
     CommandCache& commandCache() override { return cache; }
     uint8_t cameraStatusByte(size_t index) const override {
         return index < status.size() ? status[index] : 0;
+    }
+    void setPendingUpload(std::string path) override {
+        pendingUpload = std::move(path);
+        ++pendingUploads;
     }
 };
 
