@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include "support/callback_probe.h"
 #include "support/fake_target.h"
 #include "support/log_capture.h"
 
 namespace korvel {
 namespace {
 
+using test::CallbackProbe;
 using test::FakeTarget;
 using test::LogCapture;
 
@@ -77,16 +77,6 @@ void parsePair(const uint8_t* payload, uint8_t, Pair& out) {
     out.a = static_cast<int32_t>(getLe32(payload));
     out.b = static_cast<int32_t>(getLe32(payload + 4));
 }
-
-// Counts calls and destruction of the callback object the operation owns.
-struct CallbackProbe {
-    std::shared_ptr<int> calls = std::make_shared<int>(0);
-    CommandTarget::UserCallback make() {
-        auto counter = calls;
-        return [counter](void*, const void*) { ++*counter; };
-    }
-    bool destroyed() const { return calls.use_count() == 1; }
-};
 
 TEST(CallbackGetter, CachedSynchronousReadsSendNothingAndDropTheCallbackUncalled) {
     for (int mode : {kModeNet, kModeMtp}) {

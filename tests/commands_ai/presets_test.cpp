@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "korvel/commands/preset_codecs.h"
+#include "support/callback_probe.h"
 #include "support/fake_target.h"
 #include "wire_bytes.h"
 
@@ -143,16 +143,6 @@ platform::XuBlock queryAnswer(std::initializer_list<uint8_t> bytes) {
     std::copy(bytes.begin(), bytes.end(), block.begin());
     return block;
 }
-
-// Counts calls and destruction of the callback object the operation owns.
-struct CallbackProbe {
-    std::shared_ptr<int> calls = std::make_shared<int>(0);
-    CommandTarget::UserCallback make() {
-        auto counter = calls;
-        return [counter](void*, const void*) { ++*counter; };
-    }
-    bool destroyed() const { return calls.use_count() == 1; }
-};
 
 // Answer: 0xAA 1, present, id 6, pos1 150, pos2 -225, pos3 0 (i16), pos4 40000 (u16), name "abc".
 TEST_F(GimbalPresets, ExtensionUnitQueryReadsThePreset) {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "korvel/commands/system_records.h"
+#include "support/callback_probe.h"
 #include "support/fake_target.h"
 #include "wire_bytes.h"
 
@@ -128,16 +128,6 @@ TEST(UploadHandOver, StoresExistingFilesOnly) {
     EXPECT_TRUE(target.sent.empty());
     std::filesystem::remove_all(dir);
 }
-
-// Counts calls and destruction of the callback object the operation owns.
-struct CallbackProbe {
-    std::shared_ptr<int> calls = std::make_shared<int>(0);
-    CommandTarget::UserCallback make() {
-        auto counter = calls;
-        return [counter](void*, const void*) { ++*counter; };
-    }
-    bool destroyed() const { return calls.use_count() == 1; }
-};
 
 TEST(CachedAiRecords, NetworkAndMtpAnswerFromTheCache) {
     for (int mode : {kModeNet, kModeMtp}) {
