@@ -167,8 +167,9 @@ std::vector<std::vector<uint8_t>> Camera::respond(const HostFrame& f, const Rece
 std::optional<Camera::Answer> Camera::answerRequest(const HostFrame& f) {
     const WireKey key{f.wireSet, f.wireId};
     const auto command = commandAt(key, v3());
-    // A setter sent as a request is stored and acknowledged.
-    if (command && isPairedSetter(*command)) {
+    // A setter sent as a request is stored and acknowledged; one the camera refuses gets the error bit.
+    if (command && (isPairedSetter(*command) || isAiSystemSetting(*command))) {
+        if (!applyAiSystemSetting(*command, f.payload)) return Answer{{}, true};
         settings_.set(key, f.payload);
         return Answer{};
     }
@@ -231,7 +232,7 @@ std::optional<Camera::Answer> Camera::builtInAnswer(Command command, const HostF
     case Command::SystemTimeGet:
         return Answer{systemTimePayload(cfg_.systemTime)};
     default:
-        return std::nullopt;
+        return aiSystemAnswer(command, f);
     }
 }
 
@@ -258,8 +259,11 @@ bool Camera::validKeepAlive(const HostFrame& f) const {
 
 void Camera::handleOneWay(const HostFrame& f, std::vector<std::vector<uint8_t>>& replies) {
     const WireKey key{f.wireSet, f.wireId};
+    const auto command = commandAt(key, v3());
+    // A setting the camera refuses is neither applied nor stored.
+    if (command && !applyAiSystemSetting(*command, f.payload)) return;
     settings_.set(key, f.payload);
-    if (commandAt(key, v3()) == Command::RouteKeepAlive && validKeepAlive(f) && !faults_.stopHeartbeat) {
+    if (command == Command::RouteKeepAlive && validKeepAlive(f) && !faults_.stopHeartbeat) {
         if (const auto heartbeat = wireKey(Command::RouteHeartbeat, v3()))
             replies.push_back(oneWayFrame(*heartbeat, f.receiverByte, {}));
     }

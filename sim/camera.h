@@ -21,6 +21,7 @@
 #include "sim/event_query.h"
 #include "sim/faults.h"
 #include "sim/frame_builder.h"
+#include "sim/preset_forms.h"
 #include "sim/proto_messages.h"
 #include "sim/received_frame.h"
 #include "sim/settings_store.h"
@@ -130,6 +131,12 @@ public:
     void editStatusBlock(const std::function<void(StatusBlock&)>& edit);
     UvcControls& controls() { return controls_; }
     std::map<uint8_t, XuPreset> xuPresets() const;
+    // Gimbal presets and the boot position taken over the protocol (product types 2, 3 and 7).
+    std::map<int32_t, StoredPreset> gimbalPresets() const;
+    std::optional<StoredPreset> bootPosition() const;
+    bool buzzerEnabled() const;
+    // The last upgrade mode the host asked for.
+    std::optional<uint8_t> requestedUpgradeMode() const;
 
     // ---- USB personality: the extension unit (60-byte blocks by selector) ----
     int xuGet(uint8_t selector, korvel::platform::XuBlock& block);
@@ -172,6 +179,11 @@ private:
     std::optional<std::vector<uint8_t>> takeDueLocked();
     void record(ReceivedFrame frame);
     void handlePresetBlock(const korvel::platform::XuBlock& block);
+    // AI, gimbal, system-management and device requests (camera_ai_system.cpp). A setting the camera refuses
+    // returns false and changes nothing.
+    bool applyAiSystemSetting(Command command, const std::vector<uint8_t>& payload);
+    static bool isAiSystemSetting(Command command);
+    std::optional<Answer> aiSystemAnswer(Command command, const HostFrame& frame);
     korvel::platform::XuBlock presetAnswerLocked(uint8_t id) const;
 
     const CameraConfig cfg_;
@@ -194,6 +206,10 @@ private:
     std::map<uint8_t, XuPreset> presets_;
     std::deque<HeldEvent> heldEvents_;
     std::optional<uint8_t> presetQuery_;
+    std::map<int32_t, StoredPreset> gimbalPresets_;
+    std::optional<StoredPreset> bootPosition_;
+    bool buzzerEnabled_ = cfg_.buzzerEnabled;
+    std::optional<uint8_t> requestedUpgradeMode_;
     std::deque<std::vector<uint8_t>> videoFrames_;
     mutable std::mutex udpMutex_;
     std::unique_ptr<UdpServer> udp_;

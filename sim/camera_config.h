@@ -86,6 +86,16 @@ struct CameraConfig {
     std::array<uint8_t, 21> scheduledSleep{};
     std::array<uint8_t, 21> scheduledResume{};
     SystemTime systemTime;
+    // AI and gimbal. The AI status answer's bytes (empty: aiStatusAnswerOf the product); the nine gimbal
+    // state values, of which 3, 4 and 5 are the attitude.
+    std::vector<uint8_t> aiStatusAnswer;
+    std::array<float, 9> gimbalState{0, 0, 0, 12.5f, -3.5f, 0.5f, 0, 0, 0};
+    // System management and the upgrade requests' answers.
+    bool buzzerEnabled = true;
+    uint8_t ledBrightness = 50;
+    uint8_t ledEnabled = 1;
+    uint8_t upgradeIndicationAnswer = 1;
+    uint8_t upgradeModeAnswer = 0;
     // V2 frames the camera sends carry the CRC-8 header check (version nibble 2) instead of nibble 0.
     bool v2HeaderCrc8 = false;
     // USB personality: 0 = the product type's usual id.

@@ -58,6 +58,8 @@ constexpr std::array kPairs = {
     SettingPair{Command::WifiModeGet, Command::WifiModeSet, nullptr},
     // Both carry the same 40-byte block: length, seven zero bytes, the name from byte 8.
     SettingPair{Command::DeviceNameGet, Command::DeviceNameSet, nullptr},
+    SettingPair{Command::LedBrightnessGet, Command::LedBrightnessSet, nullptr},
+    SettingPair{Command::LedEnabledGet, Command::LedEnabledSet, nullptr},
 };
 
 } // namespace

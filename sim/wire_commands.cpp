@@ -15,9 +15,9 @@ struct Row {
     WireKey v2; // set kNone: the V2 protocol has no number for it
 };
 
-// V3: identity set 8, route set 1, camera set 2, AI set 4, system management set 13. V2 knows only the
-// identity ids and the five oldest camera ids (set 1): shell command, factory settings, run status and face
-// focus.
+// V3: identity and device set 8, route set 1, camera set 2, gimbal set 3, AI set 4, system management set 13.
+// V2 knows the identity and device ids, the five oldest camera ids (set 1): shell command, factory settings,
+// run status and face focus, a few gimbal ids (set 2) and the oldest AI ids (set 3).
 constexpr WireKey kNoV2{kNone, kNone};
 constexpr std::array kRows = {
     Row{Command::DevVersion, "DevVersion", Node::Device, {8, 16}, {8, 16}},
@@ -163,6 +163,32 @@ constexpr std::array kRows = {
     Row{Command::ApStatusGet, "ApStatusGet", Node::SystemManagement, {13, 97}, kNoV2},
     Row{Command::DeviceNameSet, "DeviceNameSet", Node::SystemManagement, {13, 17}, kNoV2},
     Row{Command::DeviceNameGet, "DeviceNameGet", Node::SystemManagement, {13, 18}, kNoV2},
+    Row{Command::BuzzerEnable, "BuzzerEnable", Node::SystemManagement, {13, 458}, kNoV2},
+    Row{Command::BuzzerDisable, "BuzzerDisable", Node::SystemManagement, {13, 459}, kNoV2},
+    Row{Command::BuzzerGet, "BuzzerGet", Node::SystemManagement, {13, 460}, kNoV2},
+    Row{Command::LedBrightnessSet, "LedBrightnessSet", Node::SystemManagement, {13, 468}, kNoV2},
+    Row{Command::LedBrightnessGet, "LedBrightnessGet", Node::SystemManagement, {13, 469}, kNoV2},
+    Row{Command::LedEnabledGet, "LedEnabledGet", Node::SystemManagement, {13, 470}, kNoV2},
+    Row{Command::LedEnabledSet, "LedEnabledSet", Node::SystemManagement, {13, 471}, kNoV2},
+    Row{Command::AiStatusGet, "AiStatusGet", Node::Ai, {4, 4}, {3, 146}},
+    Row{Command::GimbalStateGet, "GimbalStateGet", Node::Ai, {4, 408}, kNoV2},
+    Row{Command::GimbalAttitudeGet, "GimbalAttitudeGet", Node::Gimbal, {3, 1}, {2, 1}},
+    Row{Command::GimbalBootPosSet, "GimbalBootPosSet", Node::Ai, {4, 225}, {3, 53}},
+    Row{Command::GimbalBootPosGet, "GimbalBootPosGet", Node::Ai, {4, 226}, {3, 54}},
+    Row{Command::GimbalPresetList, "GimbalPresetList", Node::Ai, {4, 237}, kNoV2},
+    Row{Command::GimbalPresetListAlt, "GimbalPresetListAlt", Node::Ai, {4, 244}, kNoV2},
+    Row{Command::GimbalPresetAdd, "GimbalPresetAdd", Node::Ai, {4, 229}, kNoV2},
+    Row{Command::GimbalPresetDelete, "GimbalPresetDelete", Node::Ai, {4, 230}, kNoV2},
+    Row{Command::GimbalPresetRecall, "GimbalPresetRecall", Node::Ai, {4, 231}, kNoV2},
+    Row{Command::GimbalPresetUpdate, "GimbalPresetUpdate", Node::Ai, {4, 232}, kNoV2},
+    Row{Command::GimbalPresetInfo, "GimbalPresetInfo", Node::Ai, {4, 233}, kNoV2},
+    Row{Command::GimbalPresetNameSet, "GimbalPresetNameSet", Node::Ai, {4, 234}, kNoV2},
+    Row{Command::GimbalPresetNameGet, "GimbalPresetNameGet", Node::Ai, {4, 236}, kNoV2},
+    Row{Command::GimbalPresetNameGetAlt, "GimbalPresetNameGetAlt", Node::Ai, {4, 243}, kNoV2},
+    Row{Command::UpgradeIndication, "UpgradeIndication", Node::Camera, {8, 1}, {8, 1}},
+    Row{Command::UpgradeRequest, "UpgradeRequest", Node::Device, {8, 97}, {8, 97}},
+    Row{Command::ChangeIp, "ChangeIp", Node::Device, {8, 100}, {8, 100}},
+    Row{Command::UpgradeMode, "UpgradeMode", Node::Device, {8, 102}, {8, 102}},
 };
 static_assert(kRows.size() == static_cast<size_t>(Command::Count), "one row per command");
 

@@ -1,34 +1,12 @@
 #pragma once
-// Hand-worked little-endian bytes of the values the AI, gimbal and system tests send and answer.
-#include <cstdint>
-#include <initializer_list>
-#include <vector>
-
+// A sample position and its float form, and the three command groups over one target.
 #include "korvel/AiTypes.h"
 #include "korvel/commands/ai_commands.h"
 #include "korvel/commands/gimbal_commands.h"
 #include "korvel/commands/system_commands.h"
+#include "support/float_bytes.h"
 
 namespace korvel::test {
-
-using Bytes = std::vector<uint8_t>;
-
-// IEEE-754 single precision, little-endian.
-inline const Bytes kF0 = {0x00, 0x00, 0x00, 0x00};
-inline const Bytes kF025 = {0x00, 0x00, 0x80, 0x3E};
-inline const Bytes kF05 = {0x00, 0x00, 0x00, 0x3F};
-inline const Bytes kF1 = {0x00, 0x00, 0x80, 0x3F};
-inline const Bytes kF15 = {0x00, 0x00, 0xC0, 0x3F};
-inline const Bytes kF2 = {0x00, 0x00, 0x00, 0x40};
-inline const Bytes kF3 = {0x00, 0x00, 0x40, 0x40};
-inline const Bytes kFMinus1 = {0x00, 0x00, 0x80, 0xBF};
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 // id 4, pos1 1.0, pos2 2.0, pos3 0.5, pos4 -1.0, pos5 0.25, name "abc".
 inline PresetPosInfo samplePreset() {

@@ -12,20 +12,11 @@ namespace {
 
 // One request to a V3 network camera; the answer's payload, or nothing when it stayed silent.
 std::optional<Reply> ask(Camera& cam, int set, int id, uint8_t receiver, std::vector<uint8_t> payload = {}) {
-    const auto frame =
-        hostV3(HostV3().seq(77).set(set).id(id).receiver(receiver).payload(std::move(payload)));
-    const auto replies = cam.handleHostFrame(frame.data(), frame.size());
-    if (replies.empty()) return std::nullopt;
-    EXPECT_EQ(replies.size(), 1u);
-    Reply r = readV3(replies[0]);
-    EXPECT_TRUE(r.crcOk);
-    EXPECT_EQ(r.seq, 77);
-    return r;
+    return askV3(cam, HostV3().seq(77).set(set).id(id).receiver(receiver).payload(std::move(payload)));
 }
 
 void tell(Camera& cam, int set, int id, uint8_t receiver, std::vector<uint8_t> payload) {
-    const auto frame = hostV3(HostV3().frameType(1).set(set).id(id).receiver(receiver).payload(payload));
-    EXPECT_TRUE(cam.handleHostFrame(frame.data(), frame.size()).empty());
+    tellV3(cam, HostV3().set(set).id(id).receiver(receiver).payload(std::move(payload)));
 }
 
 constexpr uint8_t kIdentity = 13;

@@ -2,6 +2,9 @@
 
 #include "korvel/base/bytes.h"
 #include "korvel/base/crc.h"
+#include "sim/camera.h"
+
+#include <gtest/gtest.h>
 
 namespace camsim::test {
 
@@ -102,6 +105,36 @@ Reply readV2(const std::vector<uint8_t>& in) {
     r.id = korvel::getBe16(&f[10]) & 0xFFF;
     r.payload.assign(f.begin() + 13, f.end());
     return r;
+}
+
+namespace {
+std::optional<Reply> onlyReply(Camera& cam, const std::vector<uint8_t>& frame, bool v3, uint16_t seq) {
+    const auto replies = cam.handleHostFrame(frame.data(), frame.size());
+    if (replies.empty()) return std::nullopt;
+    EXPECT_EQ(replies.size(), 1u);
+    Reply r = v3 ? readV3(replies[0]) : readV2(replies[0]);
+    EXPECT_TRUE(r.crcOk);
+    EXPECT_EQ(r.seq, seq);
+    return r;
+}
+} // namespace
+
+std::optional<Reply> askV3(Camera& cam, const HostV3& request) {
+    return onlyReply(cam, hostV3(request), true, request.seq_);
+}
+
+std::optional<Reply> askV2(Camera& cam, const HostV2& request) {
+    return onlyReply(cam, hostV2(request), false, request.seq_);
+}
+
+void tellV3(Camera& cam, HostV3 frame) {
+    const auto bytes = hostV3(frame.frameType(1));
+    EXPECT_TRUE(cam.handleHostFrame(bytes.data(), bytes.size()).empty());
+}
+
+void tellV2(Camera& cam, HostV2 frame) {
+    const auto bytes = hostV2(frame.frameType(1));
+    EXPECT_TRUE(cam.handleHostFrame(bytes.data(), bytes.size()).empty());
 }
 
 } // namespace camsim::test

@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace camsim {
+class Camera;
+}
+
 namespace camsim::test {
 
 using Token = std::array<uint8_t, 6>;
@@ -62,5 +66,13 @@ struct Reply {
 Reply readV3(const std::vector<uint8_t>& frame);
 // V2 payload excludes the status byte at offset 12.
 Reply readV2(const std::vector<uint8_t>& frame);
+
+// One request to the camera: its only reply (checks passed, same sequence number), or nothing when it stayed
+// silent.
+std::optional<Reply> askV3(Camera& cam, const HostV3& request);
+std::optional<Reply> askV2(Camera& cam, const HostV2& request);
+// One one-way frame: the camera sends nothing back.
+void tellV3(Camera& cam, HostV3 frame);
+void tellV2(Camera& cam, HostV2 frame);
 
 } // namespace camsim::test
