@@ -53,6 +53,8 @@ struct StatusSettings {
     uint32_t usbMode = 0;                 // field 1.38.1
     uint32_t autoSleepTime = 0;           // field 1.39.1
     uint32_t usbPlug = 0;                 // field 1.40.1
+    bool ledEnabled = false;              // field 1.11.1
+    uint32_t ledBrightness = 0;           // field 1.33.1
     uint32_t hdmiValue = 0;               // field 2.2.1 {1 value, 3 text of at most 15 characters}
     std::string hdmiText;
     StatusSchedule sleep;  // field 2.3.13
@@ -61,7 +63,7 @@ struct StatusSettings {
 
 struct StatusReport {
     StatusSettings settings;
-    std::array<bool, 17> switches{}; // field 2.1, entry k is field k + 1
+    std::array<bool, 17> switches{}; // field 2.1, entry k is field k + 1; entry 16 the buzzer
     uint32_t antiFlicker = 0;        // field 1.5.1
     bool hasZoom = false;            // field 1.64 {1 minimum, 2 maximum, 3 current}
     uint32_t zoomMinimum = 0;

@@ -359,6 +359,157 @@ public:
     int normalizedZoom(int position);
     // ======== end of camera operations ========
 
+    // ======== AI, gimbal and system operations ========
+    // AI tracking, gestures, zones and hand tracking, gimbal presets and the boot position (ai...), gimbal
+    // motion and attitude (gimbal...), system management (sysMg...), the device-level requests around an
+    // upgrade and the hand-over of a file for the network upload. Each returns 0, or -1 with a log line
+    // naming the operation; cameraSetIndicationForUpgradeR and upgradeSetUgModeR return the camera's first
+    // answer byte. Callback getters deliver through the callback with GetMethodAsync, otherwise fill the
+    // record.
+    // -- Gimbal motion and state --
+    int aiSetGimbalSpeedCtrlR(double first, double second, double third);
+    int aiSetGimbalMotorAngleR(float first, float second, float third);
+    int aiGetGimbalStateR(AiGimbalStateInfo* info, std::function<void(void*, const void*)> callback,
+                          void* context, GetMethod method);
+    int aiSetGimbalStop();
+    int aiSetGimbalYawDirReverseR(int reverse);
+    // -- Boot position --
+    int aiSetGimbalBootPosR(const PresetPosInfo& info);
+    int aiGetGimbalBootPosR(PresetPosInfo* info, std::function<void(void*, const void*)> callback,
+                            void* context, GetMethod method);
+    int aiRstGimbalBootPosR();
+    int aiTrgGimbalBootPosR(bool trigger);
+    // -- Tracking, target selection and gestures --
+    int aiSetEnabledR(bool enabled);
+    int aiGetAiStatusR(AiStatus* status, std::function<void(void*, const void*)> callback, void* context,
+                       GetMethod method);
+    int aiSetGestureCtrlR(bool enabled);
+    int aiSetTargetSelectR(bool select);
+    int aiSetTrackingModeR(AiVerticalTrackType mode);
+    int aiSetGestureZoomFactorR(float factor);
+    int aiSetButtonSwitchR(bool on);
+    int aiSetGestureTargetSelectR(bool on);
+    int aiSetGestureZoomR(bool on);
+    int aiSetGestureRecord(bool on);
+    int aiSetGestureCtrlIndividualR(int gesture, bool enabled);
+    int aiSetGestureDynamicZoomR(bool on);
+    int aiSetDynamicZoomMirrorR(bool on);
+    int aiSetZoneTrackStateR(int state);
+    int aiSetAiAutoZoomR(int on);
+    int aiSetTrackSpeedTypeR(AiTrackSpeedType type);
+    int aiSetSelectTargetByPos(float x, float y, int third);
+    int aiSetSelectTargetByBox(float first, float second, float third, float fourth);
+    int aiSetSelectBiggestTarget(int value);
+    int aiSetSelectCentralTarget(int value);
+    int aiDelSelectedTargetR();
+    int aiSetAiTrackModeEnabledR(AiTrackModeType type, bool enable);
+    int aiDelAutoGroupModeR();
+    // -- Zone presets --
+    int aiGetZonePresetListR(DevDataArray* list, std::function<void(void*, const void*)> callback,
+                             void* context, GetMethod method);
+    int aiAddZonePresetR(PresetPosInfo* info);
+    int aiDelZonePresetR(int id);
+    int aiUpdZonePresetUpdateR(PresetPosInfo* info);
+    int aiGetZonePresetInfoWithIdR(PresetPosInfo* info, int id,
+                                   std::function<void(void*, const void*)> callback, void* context,
+                                   GetMethod method);
+    int aiGetZonePresetNameWithIdR(DevDataArray* name, int id,
+                                   std::function<void(void*, const void*)> callback, void* context,
+                                   GetMethod method);
+    int aiSetZonePresetNameWithIdR(const std::string& name, int id);
+    int aiTrgZonePresetR(int id);
+    int aiSetZoneTrackGimbalEnabledR(int value);
+    // -- Limited-zone tracking --
+    int aiSetLimitedZoneTrackYawMinR(float value);
+    int aiGetLimitedZoneTrackYawMinR(float& value, int selector);
+    int aiSetLimitedZoneTrackYawMaxR(float value);
+    int aiGetLimitedZoneTrackYawMaxR(float& value, int selector);
+    int aiSetLimitedZoneTrackPitchMinR(float value);
+    int aiGetLimitedZoneTrackPitchMinR(float& value, int selector);
+    int aiSetLimitedZoneTrackPitchMaxR(float value);
+    int aiGetLimitedZoneTrackPitchMaxR(float& value, int selector);
+    int aiSetLimitedZoneTrackAutoSelectR(unsigned char value);
+    int aiGetLimitedZoneTrackAutoSelectR(unsigned char& value);
+    int aiSetLimitedZoneTrackInitPosR(PresetPosInfo* info);
+    int aiGetLimitedZoneTrackInitPosR(PresetPosInfo* info, int selector,
+                                      std::function<void(void*, const void*)> callback, void* context,
+                                      GetMethod method);
+    int aiRstLimitedZoneTrackInitPosR();
+    int aiTrgLimitedZoneTrackInitPosR();
+    int aiRstLimitedZoneTrackYawMinR();
+    int aiRstLimitedZoneTrackYawMaxR();
+    int aiRstLimitedZoneTrackPitchMinR();
+    int aiRstLimitedZoneTrackPitchMaxR();
+    int aiSetLimitedZoneTrackEnabledR(unsigned char value);
+    int aiGetLimitedZoneTrackEnabledR(unsigned char& value);
+    // -- Gimbal presets --
+    int aiGetGimbalPresetListR(DevDataArray* list, std::function<void(void*, const void*)> callback,
+                               void* context, GetMethod method);
+    int aiAddGimbalPresetR(PresetPosInfo* info);
+    int aiDelGimbalPresetR(int id);
+    int aiUpdGimbalPresetR(PresetPosInfo* info);
+    int aiGetGimbalPresetInfoWithIdR(PresetPosInfo* info, int id,
+                                     std::function<void(void*, const void*)> callback, void* context,
+                                     GetMethod method);
+    int aiGetGimbalPresetNameWithIdR(DevDataArray* name, int id,
+                                     std::function<void(void*, const void*)> callback, void* context,
+                                     GetMethod method);
+    int aiSetGimbalPresetNameWithIdR(const std::string& name, int id);
+    int aiTrgGimbalPresetR(int id);
+    // -- Hand tracking --
+    int aiSetHandTrackModeR(AiHandTrackType mode);
+    int aiGetHandTrackStateR(AiHandTrackStateInfo* state, int selector,
+                             std::function<void(void*, const void*)> callback, void* context,
+                             GetMethod method);
+    int aiSetHandTrackInitPosR(PresetPosInfo* info);
+    int aiGetHandTrackInitPosR(PresetPosInfo* info, int selector,
+                               std::function<void(void*, const void*)> callback, void* context,
+                               GetMethod method);
+    int aiRstHandTrackInitPosR();
+    int aiTrgHandTrackInitPosR();
+    int aiSetHandZoneYawMinR(float value);
+    int aiSetHandZoneYawMaxR(float value);
+    int aiSetHandZonePitchMinR(float value);
+    int aiSetHandZonePitchMaxR(float value);
+    int aiRstHandZoneYawMaxR();
+    int aiRstHandZoneYawMinR();
+    int aiRstHandZonePitchMaxR();
+    int aiRstHandZonePitchMinR();
+    int aiSetHandTrackGimbalEnabledR(int value);
+    // -- Gimbal --
+    // `attitude` points at three floats: x, y, z.
+    int gimbalGetAttitudeInfoR(float* attitude, std::function<void(void*, const void*)> callback,
+                               void* context, GetMethod method);
+    int gimbalRstPosR();
+    int gimbalSpeedCtrlR(double first, double second, double third);
+    int gimbalSetSpeedPositionR(float first, float second, float third, float fourth, float fifth,
+                                float sixth);
+    // -- System management --
+    int sysMgSetWifiModeR(unsigned char mode);
+    int sysMgGetWifiModeR(unsigned char& mode);
+    int sysMgGetApStatus(WifiInfo* info);
+    int sysMgSetBuzzerEnabledR();
+    int sysMgSetBuzzerDisabledR();
+    int sysMgGetBuzzerEnabledR(DevBuzzerStatus& status);
+    int sysMgSetLedBrightnessR(unsigned char brightness);
+    int sysMgGetLedBrightnessR(unsigned char& brightness);
+    int sysMgGetLedEnabledR(unsigned char& enabled);
+    int sysMgSetLedEnabledR(unsigned char enabled);
+    int sysMgSetDeviceNameR(const std::string& name);
+    int sysMgGetDeviceNameR(std::string& name);
+    int sysMgSetResetConnectionR();
+    // -- Device-level requests --
+    // Returns the camera's first answer byte on success.
+    int cameraSetIndicationForUpgradeR();
+    // `mode` DevModeUvc or DevModeMtp (others are refused); `target` 1 asks every camera on the network.
+    int reqDevUpgradeR(DevMode mode, int target);
+    int reqDevChangeIpR(const std::string& address);
+    // Returns the camera's first answer byte on success.
+    int upgradeSetUgModeR(unsigned char mode);
+    // -- Upload to the camera's storage (network link) --
+    int uploadFileToAppSd(const std::string& path);
+    // ======== end of AI, gimbal and system operations ========
+
 private:
     friend class korvel::DevicePrivate;
     friend struct korvel::DeviceInternals;

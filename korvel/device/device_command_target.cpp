@@ -83,4 +83,8 @@ uint8_t DeviceCommandTarget::cameraStatusByte(size_t index) const {
     return index < sizeof status.data ? status.data[index] : 0;
 }
 
+void DeviceCommandTarget::setPendingUpload(std::string path) {
+    d_.pendingUpload.request(std::move(path));
+}
+
 } // namespace korvel

@@ -29,6 +29,7 @@ public:
     UvcProtocol& uvc() override;
     CommandCache& commandCache() override;
     uint8_t cameraStatusByte(size_t index) const override;
+    void setPendingUpload(std::string path) override;
 
 private:
     // The request as a message record; false (logged) when its payload does not fit.

@@ -9,11 +9,15 @@
 #include <string>
 
 #include "korvel/Device.h"
+#include "korvel/commands/ai_commands.h"
 #include "korvel/commands/camera_commands.h"
+#include "korvel/commands/gimbal_commands.h"
+#include "korvel/commands/system_commands.h"
 #include "korvel/commands/uvc_protocol.h"
 #include "korvel/device/device_command_target.h"
 #include "korvel/device/device_state.h"
 #include "korvel/device/identity.h"
+#include "korvel/device/pending_upload.h"
 #include "korvel/device/status_dispatch.h"
 #include "korvel/protocol/device_connection.h"
 #include "korvel/protocol/engine_host.h"
@@ -89,6 +93,10 @@ public:
     UvcProtocol uvc;
     DeviceCommandTarget commandTarget{*this};
     CameraCommands camera{commandTarget};
+    AiCommands ai{commandTarget};
+    GimbalCommands gimbal{commandTarget};
+    SystemCommands system{commandTarget};
+    PendingUpload pendingUpload;
 
 private:
     DispatchTarget dispatchTarget();

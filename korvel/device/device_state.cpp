@@ -133,6 +133,7 @@ std::string DeviceState::liveStreamText() const {
 void DeviceState::setAiStatus(const AiStatus& status, uint8_t modeClass) {
     std::lock_guard lock(mutex_);
     aiStatus_ = status;
+    commandCache_.aiStatus = status;
     status_.data[status_byte::kAiModeClass] = modeClass;
 }
 
@@ -144,6 +145,11 @@ AiStatus DeviceState::aiStatus() const {
 void DeviceState::setAiReport(const AiReport& report) {
     std::lock_guard lock(mutex_);
     aiReport_ = report;
+    // The gimbal state is the report's eight values after the first; its value 0 stays 0.
+    AiGimbalStateInfo& gimbal = commandCache_.gimbalState;
+    gimbal = AiGimbalStateInfo{};
+    for (size_t i = 0; i < report.values.size(); ++i)
+        std::memcpy(&gimbal.values[i + 1], &report.values[i], sizeof(float));
 }
 
 AiReport DeviceState::aiReport() const {
@@ -154,6 +160,7 @@ AiReport DeviceState::aiReport() const {
 void DeviceState::setWifiMode(uint8_t mode) {
     std::lock_guard lock(mutex_);
     ext_.wifiMode = mode;
+    commandCache_.wifiMode = mode;
     if (mode == 1)
         ext_.stationMac.fill(0);
     else if (mode == 2)

@@ -1,10 +1,6 @@
 #pragma once
 // Fixed-layout notification payloads (the bytes after the result byte of the decoded message).
 //
-// Access-point block (status notification and sysMgGetApStatus, at least 92 bytes): byte 1 state; bytes 2–16
-// text 1; i32 at 18 and 22; u16 at 26; bytes 28–58 text 2; bytes 60–90 text 3. Each text ends at its first
-// zero or at the end of its range.
-//
 // AI status notification (at least 12 bytes): byte 0 the AI mode type; flags 0–4 at bytes 3, 4, 5, 9 and 6;
 // the zoom ratio as a u16 at 7 in tenths; byte 11 the small value.
 //
@@ -22,7 +18,6 @@
 
 namespace korvel {
 
-constexpr size_t kApBlockMinSize = 92;
 constexpr size_t kAiStatusNoticeMinSize = 12;
 constexpr size_t kAiReportSize = 36;
 constexpr size_t kEventQueryMaxUsed = 48;
@@ -38,7 +33,6 @@ struct AiReport {
     std::array<uint32_t, 8> values{};
 };
 
-bool parseWifiInfo(const uint8_t* block, size_t len, WifiInfo& info);
 bool parseAiStatusNotice(const uint8_t* payload, size_t len, AiStatus& status);
 bool parseAiReport(const uint8_t* payload, size_t len, AiReport& report);
 

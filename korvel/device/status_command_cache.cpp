@@ -96,6 +96,10 @@ void fillCommandCache(const korvel_StatusReport& r, int64_t stampNs, CommandCach
     cache.systemTime.microseconds = r.time.microseconds;
     cache.systemTime.zone = asI32(r.time.utc_offset_hours);
     cache.systemTimeStampNs = stampNs;
+    cache.wifiMode = static_cast<uint8_t>(r.system.network.wireless.mode);
+    cache.buzzerEnabled = r.system.switches.s17;
+    cache.ledEnabled = r.settings.f11.value ? 1 : 0;
+    cache.ledBrightness = static_cast<uint8_t>(r.settings.f33.value);
 }
 
 } // namespace korvel

@@ -19,6 +19,9 @@
 //   system.network.f13 / f14 (2.3.13 / 2.3.14)  scheduled sleep / resume: 1 flag, 3 value, 6 the seven day
 //                        flags as bytes 0–6 of the block
 //   time (6)             the camera clock: 1 seconds, 2 microseconds, 3 UTC offset (hours)
+//   system.network.wireless.mode (2.3.5.1)  Wi-Fi mode;  system.switches.s17 (2.1.17) buzzer enabled
+//   settings.f11 (1.11)  LED enabled;  settings.f33 (1.33) LED brightness
+// The AI status message and the AI report keep the AI status and the gimbal state (DeviceState).
 #include <cstdint>
 
 #include "korvel/commands/command_cache.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "korvel/base/bytes.h"
+#include "korvel/commands/system_records.h"
 #include "korvel/device/event_tables.h"
 #include "korvel/device/status_decoders.h"
 #include "korvel/log/log.h"
@@ -45,7 +46,7 @@ void onCodedMessage(DeviceState& state, int id, const uint8_t* payload, size_t l
 
 void onApStatus(DeviceState& state, const uint8_t* payload, size_t len) {
     WifiInfo info;
-    if (!parseWifiInfo(payload, len, info)) return;
+    if (!decodeWifiInfo(payload, len, info)) return;
     KLOGD("ap status notify: %s", info.apText1.c_str());
     state.notify(2007, &info, true);
 }
