@@ -8,20 +8,8 @@ namespace {
 
 // Library time: with the rig's time scale this is half a second of real time.
 constexpr std::chrono::seconds kFrameWait{10};
-// The start-up clock setting of product type 3 (camera set 1, id 108 → wire 642).
-constexpr int kClockWireId = 642;
 
 } // namespace
-
-std::unique_ptr<DeviceRig> startedRig(SimLink link, int productType) {
-    auto rig = std::make_unique<DeviceRig>(link, camsim::makeCameraConfig(productType, 1));
-    if (!rig->openAndStart()) return nullptr;
-    if (productType == ZelvixKiteAir &&
-        !eventually([&] { return acceptedAt(*rig->camera, kCameraWireSet, kClockWireId) == 1; }))
-        return nullptr;
-    rig->camera->clearRecords();
-    return rig;
-}
 
 std::optional<Bytes> payloadAt(const camsim::Camera& camera, int wireId) {
     const auto at = [wireId](const camsim::ReceivedFrame& f) {

@@ -14,10 +14,6 @@ using Bytes = std::vector<uint8_t>;
 // Camera commands travel in wire set 2 on the V3 frame.
 constexpr int kCameraWireSet = 2;
 
-// A device opened and started against a fresh camera of this product; the start-up traffic is awaited and
-// then forgotten, so that the camera's records hold only what a test sends.
-std::unique_ptr<DeviceRig> startedRig(SimLink link, int productType);
-
 // The payload of the first frame the camera accepted at (set 2, wireId), waiting for it to arrive.
 std::optional<Bytes> payloadAt(const camsim::Camera& camera, int wireId);
 

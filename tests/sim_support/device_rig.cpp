@@ -126,4 +126,23 @@ size_t acceptedAt(const camsim::Camera& camera, int wireSet, int wireId) {
     return n;
 }
 
+namespace {
+// The start-up clock setting of product type 3 (camera set 1, id 108 → wire set 2, id 642).
+constexpr int kClockWireSet = 2;
+constexpr int kClockWireId = 642;
+} // namespace
+
+std::unique_ptr<DeviceRig> startedRig(SimLink link, int productType,
+                                      const std::function<void(camsim::CameraConfig&)>& edit) {
+    camsim::CameraConfig config = camsim::makeCameraConfig(productType, 1);
+    if (edit) edit(config);
+    auto rig = std::make_unique<DeviceRig>(link, std::move(config));
+    if (!rig->openAndStart()) return nullptr;
+    if (productType == ZelvixKiteAir &&
+        !eventually([&] { return acceptedAt(*rig->camera, kClockWireSet, kClockWireId) == 1; }))
+        return nullptr;
+    rig->camera->clearRecords();
+    return rig;
+}
+
 } // namespace korvel::test

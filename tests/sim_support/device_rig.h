@@ -40,6 +40,11 @@ public:
     std::unique_ptr<Device> device;
 };
 
+// A device opened and started against a fresh camera of this product; the start-up traffic is awaited and
+// then forgotten, so that the camera's records hold only what a test sends.
+std::unique_ptr<DeviceRig> startedRig(SimLink link, int productType,
+                                      const std::function<void(camsim::CameraConfig&)>& edit = {});
+
 // Polls (real time) until pred holds.
 bool eventually(const std::function<bool()>& pred,
                 std::chrono::milliseconds timeout = std::chrono::seconds(3));
