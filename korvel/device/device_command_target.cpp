@@ -84,7 +84,7 @@ uint8_t DeviceCommandTarget::cameraStatusByte(size_t index) const {
 }
 
 void DeviceCommandTarget::setPendingUpload(std::string path) {
-    d_.pendingUpload.request(std::move(path));
+    d_.conn->appSdUpload().request(std::move(path));
 }
 
 } // namespace korvel

@@ -17,7 +17,6 @@
 #include "korvel/device/device_command_target.h"
 #include "korvel/device/device_state.h"
 #include "korvel/device/identity.h"
-#include "korvel/device/pending_upload.h"
 #include "korvel/device/status_dispatch.h"
 #include "korvel/protocol/device_connection.h"
 #include "korvel/protocol/engine_host.h"
@@ -96,7 +95,6 @@ public:
     AiCommands ai{commandTarget};
     GimbalCommands gimbal{commandTarget};
     SystemCommands system{commandTarget};
-    PendingUpload pendingUpload;
 
 private:
     DispatchTarget dispatchTarget();

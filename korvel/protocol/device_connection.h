@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "korvel/link/links.h"
-#include "korvel/link/log_download_request.h"
+#include "korvel/link/transfer_request.h"
 #include "korvel/protocol/engine.h"
 #include "korvel/protocol/engine_host.h"
 #include "korvel/protocol/loop_thread.h"
@@ -34,7 +34,9 @@ public:
     Links& links() { return links_; }
     Engine& engine() { return engine_; }
     LoopThread& loop() { return loop_; }
-    LogDownloadRequest& logDownload() { return logDownload_; }
+    TransferRequest& logDownload() { return logDownload_; }
+    // A host file for the camera's storage (uploadFileToAppSd).
+    TransferRequest& appSdUpload() { return appSdUpload_; }
 
 private:
     EngineHost& host_;
@@ -42,7 +44,8 @@ private:
     Links links_;
     Engine engine_;
     LoopThread loop_;
-    LogDownloadRequest logDownload_;
+    TransferRequest logDownload_;
+    TransferRequest appSdUpload_;
 };
 
 } // namespace korvel

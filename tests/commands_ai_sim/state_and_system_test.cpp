@@ -148,9 +148,10 @@ TEST(UpgradeRequests, AddressesAndTheUploadHandOver) {
     const std::string file = (dir / "clip.mp4").string();
     std::ofstream(file) << "data";
     EXPECT_EQ(d.uploadFileToAppSd((dir / "missing.mp4").string()), -1);
-    EXPECT_FALSE(rig->d().pendingUpload.pending());
+    EXPECT_FALSE(rig->d().conn->appSdUpload().pending());
     ASSERT_EQ(d.uploadFileToAppSd(file), 0);
-    EXPECT_EQ(rig->d().pendingUpload.pending(), file);
+    EXPECT_TRUE(rig->d().conn->appSdUpload().pending());
+    EXPECT_EQ(rig->d().conn->appSdUpload().path(), file);
     std::filesystem::remove_all(dir);
 }
 

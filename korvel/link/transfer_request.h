@@ -1,12 +1,13 @@
 #pragma once
-// A pending request to fetch the camera's log archive; the network file-transfer step carries it out. A new
-// request while one runs replaces the path, and the running one finishes with the new path.
+// A pending network file transfer (fetching the camera's log archive, or a host file for the camera's
+// storage); the network file-transfer step carries it out and clears it. A new request while one runs
+// replaces the path, and the running one finishes with the new path.
 #include <mutex>
 #include <string>
 
 namespace korvel {
 
-class LogDownloadRequest {
+class TransferRequest {
 public:
     void request(std::string path) {
         std::lock_guard<std::mutex> lock(mutex_);
