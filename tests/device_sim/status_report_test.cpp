@@ -46,6 +46,13 @@ TEST(SimStatusReport, BytesWorkedOutByHand) {
               (Bytes{0x0A, 0x13, 0x82, 0x04, 0x10, 0x08, 0x0A, 0x10, 0xD2, 0x01, 0x18,
                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
 
+    camsim::StatusReport led;
+    led.settings.ledEnabled = true;
+    led.settings.ledBrightness = 40;
+    // settings (1) > field 11 {1: true}, field 33 (tag 0x8A 0x02) {1: 40}
+    EXPECT_EQ(camsim::encodeStatusReport(led),
+              (Bytes{0x0A, 0x09, 0x5A, 0x02, 0x08, 0x01, 0x8A, 0x02, 0x02, 0x08, 0x28}));
+
     camsim::StatusReport storage;
     storage.storage = {{1000, 50}, {}};
     // storage (4) > entries (1) {4: 1000, 5: 50}, then an empty entry
@@ -141,6 +148,10 @@ TEST(SimStatusReport, HostCachesTheSettingsTheCameraReports) {
     c.hdmiValue = 60;
     c.hdmiText = "1080p";
     c.resume = {true, 6, {true, false, false, false, false, false, true}};
+    c.ledEnabled = true;
+    c.ledBrightness = 45;
+    r.switches[16] = true; // the buzzer
+    r.wifiMode = 2;
     r.clockSeconds = 1000;
     r.clockMicroseconds = 20;
     r.clockUtcOffsetHours = static_cast<uint32_t>(-5);
@@ -193,6 +204,10 @@ TEST(SimStatusReport, HostCachesTheSettingsTheCameraReports) {
     EXPECT_EQ(cache.systemTime.microseconds, 20u);
     EXPECT_EQ(cache.systemTime.zone, -5);
     EXPECT_EQ(cache.systemTimeStampNs, 123);
+    EXPECT_EQ(cache.ledEnabled, 1);
+    EXPECT_EQ(cache.ledBrightness, 45);
+    EXPECT_TRUE(cache.buzzerEnabled);
+    EXPECT_EQ(cache.wifiMode, 2);
 }
 
 TEST(SimEventQuery, AnswerLayout) {
