@@ -84,7 +84,8 @@ TEST(SystemManagement, NetworkAnswersFromTheStatusReport) {
     report.settings.ledBrightness = 40;
     report.wifiMode = 2;
     ASSERT_TRUE(rig->camera->sendStatus(camsim::encodeStatusReport(report)));
-    ASSERT_TRUE(eventually([&] { return rig->d().state.commandCache().ledBrightness == 40; }));
+    // Stamped under the state's lock after the cached values are written.
+    ASSERT_TRUE(eventually([&] { return rig->d().state.cameraUpdateTimeNs() != 0; }));
     rig->camera->clearRecords();
 
     DevBuzzerStatus buzzer = DevBuzzerDisabled;
