@@ -354,27 +354,18 @@ void expectRequest(const FakeTarget& target, const CallbackCase& c, const char* 
     EXPECT_EQ(c.name.substr(0, c.name.find(' ')), sent.request.row.name);
 }
 
+// GetMethod 2 behaves exactly as the synchronous 0.
 TEST(AiCallbackGetters, SynchronousReadsParseTheAnswer) {
-    for (const CallbackCase& c : cases()) {
-        SCOPED_TRACE(c.name);
-        FakeTarget target;
-        useCase(target, c);
-        target.replies.push_back({static_cast<uint8_t>(c.answer.size()), c.answer});
-        Groups groups(target);
-        EXPECT_EQ(c.run(groups, GetMethodSync), 0);
-        expectRequest(target, c, "sync");
-    }
-}
-
-TEST(AiCallbackGetters, MethodTwoBehavesAsSynchronous) {
-    for (const CallbackCase& c : cases()) {
-        SCOPED_TRACE(c.name);
-        FakeTarget target;
-        useCase(target, c);
-        target.replies.push_back({static_cast<uint8_t>(c.answer.size()), c.answer});
-        Groups groups(target);
-        EXPECT_EQ(c.run(groups, GetMethod(2)), 0);
-        expectRequest(target, c, "sync");
+    for (GetMethod method : {GetMethodSync, GetMethod(2)}) {
+        for (const CallbackCase& c : cases()) {
+            SCOPED_TRACE(c.name + " method " + std::to_string(method));
+            FakeTarget target;
+            useCase(target, c);
+            target.replies.push_back({static_cast<uint8_t>(c.answer.size()), c.answer});
+            Groups groups(target);
+            EXPECT_EQ(c.run(groups, method), 0);
+            expectRequest(target, c, "sync");
+        }
     }
 }
 

@@ -28,6 +28,13 @@ PresetPosInfo preset(int id, float pos1, float pos2, float pos3, float pos4, con
     return p;
 }
 
+void expectPositions(const PresetPosInfo& p, float pos1, float pos2, float pos3, float pos4) {
+    EXPECT_FLOAT_EQ(p.pos1, pos1);
+    EXPECT_FLOAT_EQ(p.pos2, pos2);
+    EXPECT_FLOAT_EQ(p.pos3, pos3);
+    EXPECT_FLOAT_EQ(p.pos4, pos4);
+}
+
 std::string nameOf(const DevDataArray& a) {
     return std::string(a.text, static_cast<size_t>(a.count));
 }
@@ -55,10 +62,7 @@ TEST_P(ProtocolPresets, RoundTrip) {
     PresetPosInfo read;
     ASSERT_EQ(d.aiGetGimbalPresetInfoWithIdR(&read, 3, nullptr, nullptr, GetMethodSync), 0);
     EXPECT_EQ(read.id, 3);
-    EXPECT_FLOAT_EQ(read.pos1, 1.5f);
-    EXPECT_FLOAT_EQ(read.pos2, -2.25f);
-    EXPECT_FLOAT_EQ(read.pos3, 0.5f);
-    EXPECT_FLOAT_EQ(read.pos4, 10.0f);
+    expectPositions(read, 1.5f, -2.25f, 0.5f, 10.0f);
 
     DevDataArray name;
     ASSERT_EQ(d.aiSetGimbalPresetNameWithIdR("front door", 3), 0);
@@ -95,10 +99,7 @@ TEST_P(ProtocolPresets, BootPositionRoundTrip) {
     ASSERT_EQ(d.aiSetGimbalBootPosR(preset(0, 20.0f, -5.5f, 1.25f, 2.0f, "")), 0);
     PresetPosInfo read;
     ASSERT_EQ(d.aiGetGimbalBootPosR(&read, nullptr, nullptr, GetMethodSync), 0);
-    EXPECT_FLOAT_EQ(read.pos1, 20.0f);
-    EXPECT_FLOAT_EQ(read.pos2, -5.5f);
-    EXPECT_FLOAT_EQ(read.pos3, 1.25f);
-    EXPECT_FLOAT_EQ(read.pos4, 2.0f);
+    expectPositions(read, 20.0f, -5.5f, 1.25f, 2.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProtocolPresets,
@@ -121,9 +122,7 @@ TEST(ExtensionUnitPresets, AddQueryDeleteOnAVersionTwoCamera) {
     PresetPosInfo read;
     ASSERT_EQ(d.aiGetGimbalPresetInfoWithIdR(&read, 5, nullptr, nullptr, GetMethodSync), 0);
     EXPECT_EQ(read.id, 5);
-    EXPECT_FLOAT_EQ(read.pos1, 1.5f);
-    EXPECT_FLOAT_EQ(read.pos2, -2.25f);
-    EXPECT_FLOAT_EQ(read.pos4, 300.0f);
+    expectPositions(read, 1.5f, -2.25f, 0.0f, 300.0f);
     EXPECT_STREQ(read.name, "abc");
     ASSERT_EQ(d.aiDelGimbalPresetR(5), 0);
     ASSERT_EQ(d.aiGetGimbalPresetInfoWithIdR(&read, 5, nullptr, nullptr, GetMethodSync), 0);
