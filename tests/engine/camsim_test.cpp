@@ -124,11 +124,13 @@ TEST_P(CamsimTest, ErrorBitGives254AndReachesACallbackAs254) {
 
 TEST_P(CamsimTest, LateAnswersAreDroppedAndTheNextGetterGetsItsOwn) {
     ASSERT_EQ(conn->open(), 0);
-    camera->editFaults([](camsim::Faults& f) { f.answerDelay = 2500ms; });
+    // Both answers arrive long after the second time-out, so a loaded machine's late wake-ups cannot let
+    // them count.
+    camera->editFaults([](camsim::Faults& f) { f.answerDelay = 12000ms; });
     std::string serial;
     EXPECT_EQ(serialNumber(serial), kSyncTimeout);
     camera->editFaults([](camsim::Faults& f) { f.answerDelay = 0ms; });
-    Clock::sleepMs(2000); // the late answers reach the host and find no entry
+    Clock::sleepMs(12000); // the late answers reach the host and find no entry
     EXPECT_EQ(serialNumber(serial), 14);
     EXPECT_EQ(serial, camera->config().serial);
 }
