@@ -69,7 +69,7 @@ std::string Device::devSn() const {
 }
 
 std::string Device::devName() const {
-    return d_func()->devName;
+    return d_func()->nameCopy();
 }
 
 std::string Device::devVersion() const {
@@ -90,7 +90,7 @@ unsigned char Device::socVer() const {
 }
 
 std::string Device::devIp() const {
-    const DeviceId& id = d_func()->id;
+    const DeviceId id = d_func()->idCopy();
     for (const std::string* ip : {&id.sourceIp, &id.wiredIp, &id.wirelessIp}) {
         if (!ip->empty()) return *ip;
     }
@@ -121,11 +121,11 @@ std::string Device::devWifiMac() const {
 }
 
 std::string Device::devWifiSsid() const {
-    return d_func()->id.wifiSsid;
+    return d_func()->idCopy().wifiSsid;
 }
 
 std::string Device::devBleMac() const {
-    return d_func()->id.bleMac;
+    return d_func()->idCopy().bleMac;
 }
 
 int Device::devRecordStatus() const {

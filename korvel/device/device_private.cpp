@@ -75,6 +75,26 @@ std::string DevicePrivate::serialNumber() const {
     return serial;
 }
 
+std::string DevicePrivate::nameCopy() const {
+    std::lock_guard<std::mutex> lock(identityMutex);
+    return devName;
+}
+
+void DevicePrivate::setName(std::string name) {
+    std::lock_guard<std::mutex> lock(identityMutex);
+    devName = std::move(name);
+}
+
+DeviceId DevicePrivate::idCopy() const {
+    std::lock_guard<std::mutex> lock(identityMutex);
+    return id;
+}
+
+void DevicePrivate::updateId(const std::function<void(DeviceId&)>& update) {
+    std::lock_guard<std::mutex> lock(identityMutex);
+    update(id);
+}
+
 Device::DevInfo DevicePrivate::devInfoCopy() const {
     std::lock_guard<std::mutex> lock(identityMutex);
     return info;

@@ -4,6 +4,7 @@
 // the engine's host.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,11 @@ public:
     // Identity the loop thread also reads (log lines, the product type), set and copied under one lock.
     void setIdentity(Device::DevInfo info, std::string serial);
     std::string serialNumber() const;
+    // Name and finder's record as the network scan refreshes them while the device is in use.
+    std::string nameCopy() const;
+    void setName(std::string name);
+    DeviceId idCopy() const;
+    void updateId(const std::function<void(DeviceId&)>& update);
     Device::DevInfo devInfoCopy() const;
     // The device path as 8-bit text (filled on first use).
     const std::string& narrowDevPath();

@@ -167,4 +167,19 @@ void DeviceState::setWifiMode(uint8_t mode) {
         ext_.apMac.fill(0);
 }
 
+void DeviceState::setNetworkDetails(uint8_t wifiMode, const std::array<uint8_t, 6>& wifiMac,
+                                    const std::array<uint8_t, 4>& wifiIp,
+                                    const std::array<uint8_t, 4>& wiredIp) {
+    std::lock_guard lock(mutex_);
+    ext_.wifiMode = wifiMode;
+    if (wifiMode == 1) {
+        ext_.stationMac = wifiMac;
+        ext_.stationIp = wifiIp;
+    } else if (wifiMode == 2) {
+        ext_.apMac = wifiMac;
+        ext_.apIp = wifiIp;
+    }
+    ext_.wiredIp = wiredIp;
+}
+
 } // namespace korvel

@@ -58,6 +58,9 @@ public:
     // Wi-Fi mode learnt outside status messages (start-up of product type 3): the MAC of that mode is
     // cleared.
     void setWifiMode(uint8_t mode);
+    // Network details learnt from outside the link (the same camera's network announcement).
+    void setNetworkDetails(uint8_t wifiMode, const std::array<uint8_t, 6>& wifiMac,
+                           const std::array<uint8_t, 4>& wifiIp, const std::array<uint8_t, 4>& wiredIp);
 
     std::atomic<bool> posChanged{false};
 

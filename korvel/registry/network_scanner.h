@@ -15,8 +15,8 @@ public:
     virtual void threadEnding() {}
 };
 
-// The scanner the registry runs. Until network discovery is in place it scans nothing: scan requests are
-// still taken and cleared, but no network camera is ever registered.
+// The scanner the registry runs: one mDNS query per scan, then the heartbeat check, the refresh of known
+// network cameras (and their USB connections) and the adding of new ones.
 std::unique_ptr<NetworkScanner> makeNetworkScanner(DevicesPrivate& registry);
 
 } // namespace korvel
