@@ -1,0 +1,121 @@
+#include "korvelctl/invocation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "korvelctl/exit_codes.h"
+#include "korvelctl/library_log.h"
+
+namespace korvelctl {
+namespace {
+
+bool allDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (unsigned char c : text)
+        if (!std::isdigit(c)) return false;
+    return true;
+}
+
+// "--sim N" becomes "--sim=N" when N is a number, so that a serial number after a bare --sim stays a
+// positional argument.
+std::vector<std::string> joinSimCount(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--sim" && i + 1 < argc && allDigits(argv[i + 1])) arg += std::string("=") + argv[++i];
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
+const char* kDescription =
+    "korvelctl finds, inspects and controls the cameras korvel can reach: USB, network and MTP.\n"
+    "With --sim it runs against built-in simulated cameras, so it works on a machine with no camera.";
+
+} // namespace
+
+ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv) {
+    CLI::App app{kDescription, "korvelctl"};
+    app.require_subcommand(1);
+    app.footer(exitCodeSummary());
+
+    std::string logLevel = "off";
+    app.add_flag("--json", inv.json, "Print JSON for scripts instead of text");
+    app.add_flag("--sim{1}", inv.simCount, "Start N simulated USB cameras (default 1) and use them")
+        ->check(CLI::Range(1, 8));
+    app.add_option("--wait", inv.waitSeconds, "Seconds to wait for cameras to appear")
+        ->check(CLI::Range(0.0, 600.0));
+    app.add_option("--log-level", logLevel, "Library log lines to print: off, error, warning, info, debug")
+        ->check([](const std::string& text) {
+            return parseLogLevel(text) ? std::string() : "unknown log level " + text;
+        });
+
+    auto command = [&](const char* name, const char* help) {
+        auto* sub = app.add_subcommand(name, help);
+        sub->fallthrough();
+        return sub;
+    };
+    auto serialArg = [&](CLI::App* sub) {
+        sub->add_option("SN", inv.serial, "Serial number of the camera")->required();
+    };
+
+    command("list", "List every camera: link, serial number, name, model, firmware, IP");
+    serialArg(command("info", "Show everything korvel knows about one camera"));
+    command("controls", "List the controls that get and set know");
+
+    auto* get = command("get", "Read a control, e.g. `get SN brightness`");
+    serialArg(get);
+    get->add_option("CONTROL", inv.name, "Control name (see `controls`)")->required();
+
+    auto* set = command("set", "Change a control, e.g. `set SN zoom 2.0`");
+    serialArg(set);
+    set->add_option("CONTROL", inv.name, "Control name (see `controls`)")->required();
+    set->add_option("VALUE", inv.values, "New value")->required();
+
+    auto* status =
+        command("status", "Show a camera's status; --watch prints reports and events as they arrive");
+    serialArg(status);
+    status->add_flag("--watch", inv.watch, "Keep printing until stopped");
+    status->add_option("--duration", inv.durationSeconds, "With --watch: stop after this many seconds")
+        ->check(CLI::Range(0.0, 86400.0));
+    status->add_option("--count", inv.count, "With --watch: stop after this many reports and events")
+        ->check(CLI::Range(0, 1000000));
+
+    auto* preset = command("preset", "Gimbal presets: list | add ID [NAME] | recall ID | delete ID");
+    serialArg(preset);
+    preset->add_option("ACTION", inv.name, "list, add, recall or delete")
+        ->required()
+        ->check(CLI::IsMember({"list", "add", "recall", "delete"}));
+    preset->add_option("ARGS", inv.values, "The action's arguments");
+
+    auto* gimbal =
+        command("gimbal", "Gimbal: move PAN TILT [ROLL] (speeds) | angle YAW PITCH [ROLL] | stop | reset");
+    serialArg(gimbal);
+    gimbal->add_option("ACTION", inv.name, "move, angle, stop or reset")
+        ->required()
+        ->check(CLI::IsMember({"move", "angle", "stop", "reset"}));
+    gimbal->add_option("ARGS", inv.values, "The action's arguments")->allow_extra_args();
+
+    std::vector<std::string> args = joinSimCount(argc, argv);
+    std::reverse(args.begin(), args.end()); // CLI11 takes the arguments in reverse order
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& e) {
+        // exit() writes the help of the (sub)command asked for, or the error with a hint.
+        std::ostringstream out;
+        std::ostringstream err;
+        if (app.exit(e, out, err) == 0) return {ParseOutcome::Help, out.str()};
+        return {ParseOutcome::Error, e.what()};
+    }
+    for (const auto* sub : app.get_subcommands())
+        inv.command = sub->get_name();
+    inv.logLevel = *parseLogLevel(logLevel);
+    if (!inv.watch && (inv.durationSeconds > 0 || inv.count > 0))
+        return {ParseOutcome::Error, "--duration and --count go with --watch"};
+    return {};
+}
+
+} // namespace korvelctl

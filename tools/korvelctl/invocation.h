@@ -1,0 +1,29 @@
+#pragma once
+// The command line, parsed: which command, on which camera, with which words, and the global options.
+#include <string>
+#include <vector>
+
+namespace korvelctl {
+
+struct Invocation {
+    std::string command;             // list, info, controls, get, set, status, preset, gimbal
+    std::string serial;              // the camera's serial number
+    std::string name;                // get/set: the control; preset/gimbal: the action
+    std::vector<std::string> values; // set: the value words; preset/gimbal: the action's arguments
+    bool json = false;
+    int simCount = 0;           // --sim [N]: N built-in simulated cameras instead of real ones
+    double waitSeconds = -1;    // how long to wait for cameras to appear; negative: the command's default
+    int logLevel = 0;           // library log lines printed to stderr at or below this level; 0 none
+    bool watch = false;         // status: keep printing as reports arrive
+    double durationSeconds = 0; // status --watch: stop after this long (0: no limit)
+    int count = 0;              // status --watch: stop after this many reports (0: no limit)
+};
+
+struct ParseOutcome {
+    enum Kind { Run, Help, Error } kind = Run;
+    std::string text; // Help: what to print on stdout; Error: the message
+};
+
+ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& invocation);
+
+} // namespace korvelctl
