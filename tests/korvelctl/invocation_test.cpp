@@ -102,3 +102,36 @@ TEST(Invocation, HelpIsNotAnError) {
     EXPECT_EQ(sub.kind, ParseOutcome::Help);
     EXPECT_NE(sub.text.find("ACTION"), std::string::npos);
 }
+
+TEST(Invocation, RunTakesAFile) {
+    Invocation inv;
+    ASSERT_EQ(parse({"--sim", "2", "run", "demo.txt"}, inv).kind, ParseOutcome::Run);
+    EXPECT_EQ(inv.command, "run");
+    EXPECT_EQ(inv.script, "demo.txt");
+    EXPECT_EQ(inv.simCount, 2);
+}
+
+TEST(ScriptWords, BlanksSeparateQuotesAndBackslashesGroup) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"list", {"list"}},
+        {"  set  CS1   zoom 2.0 ", {"set", "CS1", "zoom", "2.0"}},
+        {"preset CS1 add 3 \"front door\"", {"preset", "CS1", "add", "3", "front door"}},
+        {"preset CS1 add 3 'it''s'", {"preset", "CS1", "add", "3", "its"}},
+        {"preset CS1 add 3 front\\ door", {"preset", "CS1", "add", "3", "front door"}},
+        {"set CS1 hue \"\"", {"set", "CS1", "hue", ""}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words;
+        std::string error;
+        ASSERT_TRUE(splitWords(c.line, words, error)) << c.line;
+        EXPECT_EQ(words, c.words) << c.line;
+    }
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_FALSE(splitWords("preset CS1 add 3 \"door", words, error));
+    EXPECT_EQ(error, "unterminated \" quote");
+}

@@ -99,6 +99,10 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
         ->check(CLI::IsMember({"move", "angle", "stop", "reset"}));
     gimbal->add_option("ARGS", inv.values, "The action's arguments")->allow_extra_args();
 
+    auto* run = command("run", "Run the commands of FILE, one per line, on the same cameras ('-': stdin)");
+    run->add_option("FILE", inv.script, "Commands without the leading korvelctl; # starts a comment line")
+        ->required();
+
     std::vector<std::string> args = joinSimCount(argc, argv);
     std::reverse(args.begin(), args.end()); // CLI11 takes the arguments in reverse order
     try {
@@ -116,6 +120,41 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
     if (!inv.watch && (inv.durationSeconds > 0 || inv.count > 0))
         return {ParseOutcome::Error, "--duration and --count go with --watch"};
     return {};
+}
+
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quote) {
+        error = std::string("unterminated ") + quote + " quote";
+        return false;
+    }
+    if (inWord) words.push_back(std::move(word));
+    return true;
 }
 
 } // namespace korvelctl

@@ -6,7 +6,7 @@
 namespace korvelctl {
 
 struct Invocation {
-    std::string command;             // list, info, controls, get, set, status, preset, gimbal
+    std::string command;             // list, info, controls, get, set, status, preset, gimbal, run
     std::string serial;              // the camera's serial number
     std::string name;                // get/set: the control; preset/gimbal: the action
     std::vector<std::string> values; // set: the value words; preset/gimbal: the action's arguments
@@ -17,6 +17,7 @@ struct Invocation {
     bool watch = false;         // status: keep printing as reports arrive
     double durationSeconds = 0; // status --watch: stop after this long (0: no limit)
     int count = 0;              // status --watch: stop after this many reports (0: no limit)
+    std::string script;         // run: the file of commands ("-": standard input)
 };
 
 struct ParseOutcome {
@@ -25,5 +26,9 @@ struct ParseOutcome {
 };
 
 ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& invocation);
+
+// One line of a `run` script as words: blanks separate, single and double quotes group, a backslash takes the
+// next character as it is. False (with `error`) for an unterminated quote.
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
 
 } // namespace korvelctl

@@ -1,0 +1,225 @@
+#include "korvelctl/command_line.h"
+
+#include <cstdio>
+#include <optional>
+
+#include <korvel/korvel.h>
+
+#include "korvelctl/camera_info.h"
+#include "korvelctl/camera_lookup.h"
+#include "korvelctl/camera_moves.h"
+#include "korvelctl/controls.h"
+#include "korvelctl/interrupt.h"
+#include "korvelctl/invocation.h"
+#include "korvelctl/status_watch.h"
+
+namespace korvelctl {
+namespace {
+
+// How long commands wait for the registry when --wait is not given. Real cameras need a detection pass and
+// their start-up exchange (network cameras also an mDNS scan); simulated ones are awaited by count.
+constexpr double kListWait = 3.0;
+constexpr double kFindWait = 6.0;
+constexpr double kSimWait = 15.0;
+
+ExitCode listControls(Output& out) {
+    Json rows = Json::array();
+    for (const auto& c : controlTable()) {
+        const char* access = c.get && c.parseSet ? "get/set" : c.get ? "get" : "set";
+        rows.push_back({{"name", c.name}, {"access", access}, {"values", c.syntax}, {"summary", c.summary}});
+    }
+    out.result(Json{{"controls", rows}}, formatTable({"CONTROL", "ACCESS", "VALUES", "WHAT"},
+                                                     {"name", "access", "values", "summary"}, rows));
+    return kExitOk;
+}
+
+ExitCode listCameras(Output& out, Devices& devices, const Invocation& inv) {
+    const double wait = inv.waitSeconds >= 0 ? inv.waitSeconds : inv.simCount > 0 ? kSimWait : kListWait;
+    Json rows = Json::array();
+    for (const auto& device : waitForCameras(devices, static_cast<size_t>(inv.simCount), wait))
+        rows.push_back(cameraRow(*device));
+    out.result(Json{{"cameras", rows}},
+               rows.empty() ? "no cameras found"
+                            : formatTable({"LINK", "SERIAL", "NAME", "MODEL", "FIRMWARE", "IP"},
+                                          {"link", "serial", "name", "model", "firmware", "ip"}, rows));
+    return kExitOk;
+}
+
+ExitCode showInfo(RunContext& ctx, Device& device) {
+    const Json record = cameraRecord(device);
+    ctx.out.result(record, formatRecord(record));
+    return kExitOk;
+}
+
+// The per-camera commands, with their words checked before any waiting.
+std::optional<CameraAction> prepareCameraCommand(const Invocation& inv, std::string& error) {
+    if (inv.command == "info") return CameraAction(showInfo);
+    if (inv.command == "get") return prepareGet(inv.name, error);
+    if (inv.command == "set") return prepareSet(inv.name, inv.values, error);
+    if (inv.command == "status") return prepareStatus(inv);
+    if (inv.command == "preset") return preparePreset(inv.name, inv.values, error);
+    if (inv.command == "gimbal") return prepareGimbal(inv.name, inv.values, error);
+    error = "unknown command " + inv.command;
+    return std::nullopt;
+}
+
+ExitCode unknownCamera(Output& out, Devices& devices, const std::string& serial) {
+    std::string known;
+    for (const auto& d : devices.getDevList())
+        known += (known.empty() ? "" : ", ") + d->devSn();
+    return out.fail(kExitUnknownCamera,
+                    "no camera with serial number " + serial +
+                        (known.empty() ? " (no cameras found)" : " (found: " + known + ")"));
+}
+
+// One command of a session: its words as typed, parsed, with its camera action ready.
+struct Step {
+    std::string comment; // a "#" line of a script: shown, not run
+    std::string line;
+    Invocation inv;
+    std::optional<CameraAction> action;
+};
+
+// Checks a parsed command's words; `where` prefixes messages ("line 3: ").
+ExitCode prepareStep(Output& out, Step& step, const std::string& where) {
+    if (step.inv.command == "list" || step.inv.command == "controls") return kExitOk;
+    std::string error;
+    step.action = prepareCameraCommand(step.inv, error);
+    return step.action ? kExitOk : out.fail(kExitUsage, where + error);
+}
+
+// The steps of a `run` script, every line checked before any camera is touched.
+ExitCode readScript(Output& out, const Invocation& top, std::vector<Step>& steps) {
+    std::FILE* file = top.script == "-" ? stdin : std::fopen(top.script.c_str(), "r");
+    if (!file) return out.fail(kExitUsage, "cannot read " + top.script);
+    char buffer[4096];
+    int number = 0;
+    ExitCode rc = kExitOk;
+    while (rc == kExitOk && std::fgets(buffer, sizeof buffer, file)) {
+        ++number;
+        const std::string where = "line " + std::to_string(number) + ": ";
+        std::string line = buffer;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        Step step;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        if (line[first] == '#') {
+            step.comment = line.substr(first);
+            steps.push_back(std::move(step));
+            continue;
+        }
+        std::vector<std::string> words;
+        std::string error;
+        if (!splitWords(line, words, error)) {
+            rc = out.fail(kExitUsage, where + error);
+            break;
+        }
+        std::vector<const char*> argv{"korvelctl"};
+        for (const auto& w : words)
+            argv.push_back(w.c_str());
+        const ParseOutcome parsed = parseInvocation(static_cast<int>(argv.size()), argv.data(), step.inv);
+        if (parsed.kind != ParseOutcome::Run) {
+            rc = out.fail(kExitUsage, where + (parsed.kind == ParseOutcome::Help ? "help is not a command"
+                                                                                 : parsed.text));
+        } else if (step.inv.command == "run") {
+            rc = out.fail(kExitUsage, where + "a script cannot run another script");
+        } else if (step.inv.simCount || step.inv.json || step.inv.logLevel) {
+            rc = out.fail(kExitUsage,
+                          where + "--sim, --json and --log-level go on korvelctl's own command line");
+        } else {
+            step.line = line.substr(first);
+            step.inv.json = top.json;
+            step.inv.simCount = top.simCount;
+            step.inv.logLevel = top.logLevel;
+            if (step.inv.waitSeconds < 0) step.inv.waitSeconds = top.waitSeconds;
+            rc = prepareStep(out, step, where);
+            steps.push_back(std::move(step));
+        }
+    }
+    if (file != stdin) std::fclose(file);
+    return rc;
+}
+
+// The registry (and the simulated cameras behind it) for the commands of one process.
+class Session {
+public:
+    Session(Output& out, const Invocation& top) : out_(out), log_(top.logLevel) {}
+    ~Session() {
+        // Cameras go before the simulation that serves them.
+        if (devices_) devices_->close();
+        simulated_.reset();
+    }
+
+    ExitCode start(const Invocation& top, const SimStarter& startSim) {
+        if (top.simCount > 0) {
+            std::string error;
+            simulated_ = startSim(top.simCount, error);
+            if (!simulated_) return out_.fail(kExitFailed, "cannot start simulated cameras: " + error);
+        }
+        devices_ = &Devices::get();
+        // Real network cameras are found by mDNS; simulated ones are all on the simulated USB bus.
+        devices_->setEnableMdnsScan(top.simCount == 0);
+        return kExitOk;
+    }
+
+    ExitCode run(const Step& step) {
+        const Invocation& inv = step.inv;
+        if (inv.command == "controls") return listControls(out_);
+        if (inv.command == "list") return listCameras(out_, *devices_, inv);
+        const double wait = inv.waitSeconds >= 0 ? inv.waitSeconds : inv.simCount > 0 ? kSimWait : kFindWait;
+        const auto device = waitForCamera(*devices_, inv.serial, wait);
+        if (!device) return unknownCamera(out_, *devices_, inv.serial);
+        RunContext ctx{out_, log_, inv};
+        return (*step.action)(ctx, *device);
+    }
+
+private:
+    Output& out_;
+    LibraryLog log_;
+    std::shared_ptr<void> simulated_;
+    Devices* devices_ = nullptr;
+};
+
+} // namespace
+
+int runCommandLine(int argc, const char* const* argv, const SimStarter& startSim) {
+    Invocation top;
+    const ParseOutcome parsed = parseInvocation(argc, argv, top);
+    if (parsed.kind == ParseOutcome::Help) {
+        std::fputs(parsed.text.c_str(), stdout);
+        return kExitOk;
+    }
+    Output out(top.json);
+    if (parsed.kind == ParseOutcome::Error) return out.fail(kExitUsage, parsed.text + " (try --help)");
+
+    std::vector<Step> steps;
+    if (top.command == "run") {
+        if (const ExitCode rc = readScript(out, top, steps); rc != kExitOk) return rc;
+    } else {
+        steps.push_back(Step{{}, {}, top, {}});
+        if (const ExitCode rc = prepareStep(out, steps.back(), ""); rc != kExitOk) return rc;
+    }
+    if (top.command == "controls") return listControls(out);
+
+    installInterruptHandler();
+    Session session(out, top);
+    if (const ExitCode rc = session.start(top, startSim); rc != kExitOk) return rc;
+    const bool echo = top.command == "run" && !top.json;
+    bool afterCommand = false;
+    for (const Step& step : steps) {
+        if (!step.comment.empty()) {
+            if (echo) std::printf("%s%s\n", afterCommand ? "\n" : "", step.comment.c_str());
+            afterCommand = false;
+            continue;
+        }
+        if (echo) std::printf("$ korvelctl %s\n", step.line.c_str());
+        std::fflush(stdout);
+        afterCommand = true;
+        if (const ExitCode rc = session.run(step); rc != kExitOk) return rc;
+        if (interrupted()) return kExitOk;
+    }
+    return kExitOk;
+}
+
+} // namespace korvelctl
