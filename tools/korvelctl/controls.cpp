@@ -30,11 +30,17 @@ Reading autoOrNumber(bool isAuto, int value, const char* unit) {
     return {json, text};
 }
 
-// A single word argument; the parse error names the syntax.
-bool oneWord(const std::vector<std::string>& words, const std::string& syntax, std::string& error) {
-    if (words.size() == 1) return true;
-    error = "expected one value: " + syntax;
-    return false;
+// The one word of a `set`, read by `parse` (word -> optional value); the error names the syntax.
+template <typename Parse>
+auto oneValue(const std::vector<std::string>& words, const std::string& syntax, std::string& error,
+              Parse parse) -> decltype(parse(words[0])) {
+    if (words.size() != 1) {
+        error = "expected one value: " + syntax;
+        return std::nullopt;
+    }
+    auto value = parse(words[0]);
+    if (!value) error = "expected " + syntax + ", not '" + words[0] + "'";
+    return value;
 }
 
 // Off the USB link, only product type 3 reports its image values; the others refuse without a word.
@@ -57,104 +63,78 @@ Control imageControl(const char* name, int (Device::*get)(int&), int (Device::*s
             return rc;
         },
         [set, syntax](const std::vector<std::string>& words, std::string& error) -> SetParse {
-            if (!oneWord(words, syntax, error)) return std::nullopt;
-            const auto value = parseInt(words[0], INT_MIN, INT_MAX);
-            if (!value) {
-                error = "expected " + syntax + ", not '" + words[0] + "'";
-                return std::nullopt;
-            }
+            const auto value = oneValue(words, syntax, error,
+                                        [&](const std::string& w) { return parseInt(w, INT_MIN, INT_MAX); });
+            if (!value) return std::nullopt;
             return [set, v = *value](Device& d) { return (d.*set)(v); };
         },
         imageReadRefusal,
     };
 }
 
-// "auto" or a number within [low, high]; `apply` gets (isAuto, value).
-Control::SetParser autoOrNumberSetter(std::string syntax, int low, int high,
-                                      std::function<int(Device&, bool, int)> apply) {
-    return [=](const std::vector<std::string>& words, std::string& error) -> SetParse {
-        if (!oneWord(words, syntax, error)) return std::nullopt;
-        const auto parsed = parseAutoOr(words[0], low, high);
-        if (!parsed) {
-            error = "expected " + syntax + ", not '" + words[0] + "'";
-            return std::nullopt;
-        }
-        return [apply, p = *parsed](Device& d) { return apply(d, p.isAuto, p.value); };
+// A control with an automatic mode and a manual value: white balance, exposure, focus.
+struct AutoValueIo {
+    std::function<int(Device&, bool& isAuto, int& value)> read;
+    std::function<int(Device&, bool isAuto, int value)> write;
+};
+
+Control autoValueControl(const char* name, const char* summary, const std::string& syntax, int low, int high,
+                         const char* unit, AutoValueIo io) {
+    return Control{
+        name,
+        summary,
+        syntax,
+        [io, unit](Device& d, Reading& r) {
+            bool isAuto = false;
+            int value = 0;
+            const int rc = io.read(d, isAuto, value);
+            r = autoOrNumber(isAuto, value, unit);
+            return rc;
+        },
+        [io, syntax, low, high](const std::vector<std::string>& words, std::string& error) -> SetParse {
+            const auto parsed = oneValue(words, syntax, error,
+                                         [&](const std::string& w) { return parseAutoOr(w, low, high); });
+            if (!parsed) return std::nullopt;
+            if (!parsed->isAuto) return [io, v = parsed->value](Device& d) { return io.write(d, false, v); };
+            // The automatic mode starts from the current manual value.
+            return [io](Device& d) {
+                bool wasAuto = false;
+                int current = 0;
+                if (io.read(d, wasAuto, current) < 0) return -1;
+                return io.write(d, true, current);
+            };
+        },
+        {},
     };
 }
 
 Control whiteBalance() {
-    return Control{
-        "white-balance",
-        "white balance: auto or a colour temperature",
-        "auto | KELVIN (1000-15000)",
-        [](Device& d, Reading& r) {
-            DevWhiteBalanceType type = DevWhiteBalanceAuto;
-            int value = 0;
-            const int rc = d.cameraGetWhiteBalanceR(type, value);
-            r = autoOrNumber(type == DevWhiteBalanceAuto, value, " K");
-            return rc;
-        },
-        autoOrNumberSetter("auto | KELVIN (1000-15000)", 1000, 15000,
-                           [](Device& d, bool isAuto, int kelvin) {
-                               if (!isAuto) return d.cameraSetWhiteBalanceR(DevWhiteBalanceManual, kelvin);
-                               // Automatic mode keeps the current temperature as its starting value.
-                               DevWhiteBalanceType type = DevWhiteBalanceAuto;
-                               int current = 0;
-                               if (d.cameraGetWhiteBalanceR(type, current) < 0) return -1;
-                               return d.cameraSetWhiteBalanceR(DevWhiteBalanceAuto, current);
-                           }),
-        {},
-    };
+    return autoValueControl("white-balance", "white balance: auto or a colour temperature",
+                            "auto | KELVIN (1000-15000)", 1000, 15000, " K",
+                            {[](Device& d, bool& isAuto, int& kelvin) {
+                                 DevWhiteBalanceType type = DevWhiteBalanceAuto;
+                                 const int rc = d.cameraGetWhiteBalanceR(type, kelvin);
+                                 isAuto = type == DevWhiteBalanceAuto;
+                                 return rc;
+                             },
+                             [](Device& d, bool isAuto, int kelvin) {
+                                 return d.cameraSetWhiteBalanceR(
+                                     isAuto ? DevWhiteBalanceAuto : DevWhiteBalanceManual, kelvin);
+                             }});
 }
 
 Control exposure() {
-    return Control{
-        "exposure",
-        "exposure: auto or a manual shutter code",
-        "auto | SHUTTER-CODE (10-45)",
-        [](Device& d, Reading& r) {
-            int code = 0;
-            bool isAuto = false;
-            const int rc = d.cameraGetExposureAbsolute(code, isAuto);
-            r = autoOrNumber(isAuto, code, nullptr);
-            if (!isAuto) r.text = "shutter code " + r.text;
-            return rc;
-        },
-        autoOrNumberSetter("auto | SHUTTER-CODE (10-45)", 10, 45,
-                           [](Device& d, bool isAuto, int code) {
-                               if (!isAuto) return d.cameraSetExposureAbsolute(code, false);
-                               int current = 0;
-                               bool wasAuto = false;
-                               if (d.cameraGetExposureAbsolute(current, wasAuto) < 0) return -1;
-                               return d.cameraSetExposureAbsolute(current, true);
-                           }),
-        {},
-    };
+    return autoValueControl(
+        "exposure", "exposure: auto or a manual shutter code", "auto | SHUTTER-CODE (10-45)", 10, 45, nullptr,
+        {[](Device& d, bool& isAuto, int& code) { return d.cameraGetExposureAbsolute(code, isAuto); },
+         [](Device& d, bool isAuto, int code) { return d.cameraSetExposureAbsolute(code, isAuto); }});
 }
 
 Control focus() {
-    return Control{
-        "focus",
-        "focus: auto or a lens position",
-        "auto | POSITION",
-        [](Device& d, Reading& r) {
-            int position = 0;
-            bool isAuto = false;
-            const int rc = d.cameraGetFocusAbsolute(position, isAuto);
-            r = autoOrNumber(isAuto, position, nullptr);
-            return rc;
-        },
-        autoOrNumberSetter("auto | POSITION", 0, INT_MAX,
-                           [](Device& d, bool isAuto, int position) {
-                               if (!isAuto) return d.cameraSetFocusAbsolute(position, false);
-                               int current = 0;
-                               bool wasAuto = false;
-                               if (d.cameraGetFocusAbsolute(current, wasAuto) < 0) return -1;
-                               return d.cameraSetFocusAbsolute(current, true);
-                           }),
-        {},
-    };
+    return autoValueControl(
+        "focus", "focus: auto or a lens position", "auto | POSITION", 0, INT_MAX, nullptr,
+        {[](Device& d, bool& isAuto, int& position) { return d.cameraGetFocusAbsolute(position, isAuto); },
+         [](Device& d, bool isAuto, int position) { return d.cameraSetFocusAbsolute(position, isAuto); }});
 }
 
 Control zoom() {
@@ -171,12 +151,9 @@ Control zoom() {
             return rc;
         },
         [syntax](const std::vector<std::string>& words, std::string& error) -> SetParse {
-            if (!oneWord(words, syntax, error)) return std::nullopt;
-            const auto ratio = parseNumber(words[0], 1.0, 100.0, "x");
-            if (!ratio) {
-                error = "expected " + syntax + ", not '" + words[0] + "'";
-                return std::nullopt;
-            }
+            const auto ratio = oneValue(
+                words, syntax, error, [&](const std::string& w) { return parseNumber(w, 1.0, 100.0, "x"); });
+            if (!ratio) return std::nullopt;
             return [r = static_cast<float>(*ratio)](Device& d) { return d.cameraSetZoomAbsoluteR(r); };
         },
         {},
@@ -195,12 +172,9 @@ Control aiTracking() {
         syntax,
         {},
         [syntax](const std::vector<std::string>& words, std::string& error) -> SetParse {
-            if (!oneWord(words, syntax, error)) return std::nullopt;
-            const auto on = parseSwitch(words[0]);
-            if (!on) {
-                error = "expected " + syntax + ", not '" + words[0] + "'";
-                return std::nullopt;
-            }
+            const auto on =
+                oneValue(words, syntax, error, [&](const std::string& w) { return parseSwitch(w); });
+            if (!on) return std::nullopt;
             return [v = *on](Device& d) { return d.aiSetEnabledR(v); };
         },
         {},
@@ -226,8 +200,7 @@ Control aiMode() {
             return rc;
         },
         [syntax](const std::vector<std::string>& words, std::string& error) -> SetParse {
-            if (!oneWord(words, syntax, error)) return std::nullopt;
-            if (words[0] == "off") {
+            if (words.size() == 1 && words[0] == "off") {
                 // Switching off goes by the mode that runs now.
                 return [](Device& d) {
                     AiStatus status;
@@ -235,12 +208,12 @@ Control aiMode() {
                     return d.aiSetAiTrackModeEnabledR(static_cast<AiTrackModeType>(status.aiModeType), false);
                 };
             }
-            const auto mode = words[0] == "auto-group" ? std::optional<int>(AiTrackModeAutoGroup)
-                                                       : parseInt(words[0], 0, 255);
-            if (!mode || !knownTrackMode(*mode)) {
-                error = "expected " + syntax + ", not '" + words[0] + "'";
-                return std::nullopt;
-            }
+            const auto mode = oneValue(words, syntax, error, [](const std::string& w) -> std::optional<int> {
+                if (w == "auto-group") return AiTrackModeAutoGroup;
+                const auto number = parseInt(w, 0, 255);
+                return number && knownTrackMode(*number) ? number : std::nullopt;
+            });
+            if (!mode) return std::nullopt;
             return [m = *mode](Device& d) {
                 return d.aiSetAiTrackModeEnabledR(static_cast<AiTrackModeType>(m), true);
             };
