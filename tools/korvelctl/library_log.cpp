@@ -48,7 +48,17 @@ LibraryLog::LibraryLog(int printLevel) : printLevel_(printLevel) {
 }
 
 LibraryLog::~LibraryLog() {
-    dev_set_log_handler(nullptr, nullptr);
+    // The registry still logs while it is destroyed at process exit: those lines keep the chosen level.
+    static int finalLevel = 0;
+    finalLevel = printLevel_;
+    dev_set_log_handler(&LibraryLog::printOnly, &finalLevel);
+}
+
+void LibraryLog::printOnly(int level, const char* format, va_list args, void* user) {
+    if (!format || level > *static_cast<const int*>(user)) return;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::fprintf(stderr, "%s: %s\n", prefixOf(level), text);
 }
 
 void LibraryLog::startOperation() {

@@ -32,6 +32,8 @@ public:
 
 private:
     static void sink(int level, const char* format, va_list args, void* user);
+    // Prints the line when `level` is at or below the int `user` points to.
+    static void printOnly(int level, const char* format, va_list args, void* user);
 
     const int printLevel_;
     mutable std::mutex mutex_;

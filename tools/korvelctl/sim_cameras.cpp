@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "korvel/platform/platform.h"
 #include "sim/camera.h"
+#include "sim/event_query.h"
 #include "sim/sim_platform.h"
 
 namespace korvelctl {
@@ -49,22 +49,19 @@ private:
                 lifeStep(*camera, step);
     }
 
+    // On the USB link the camera holds its warnings and events until the host's status read sees byte 42 and
+    // asks for them.
     static void lifeStep(camsim::Camera& camera, unsigned step) {
         switch (step % 4) {
         case 0: // two status switches flip
             camera.editStatusBlock([](camsim::StatusBlock& s) { s[30] ^= 0x03; });
             break;
         case 1:
-            camera.sendWarning(8);
+            camera.holdEvent({camsim::EventKind::Warning, 8, {}});
             break;
-        case 2: {
-            camsim::NewFileNotice notice;
-            char name[32];
-            std::snprintf(name, sizeof name, "IMG_%04u.JPG", step / 4 + 1);
-            notice.name = name;
-            camera.sendNewFile(notice);
+        case 2:
+            camera.holdEvent({camsim::EventKind::Event, 20, {static_cast<uint8_t>(step / 4 + 1)}});
             break;
-        }
         default: // the AI mode class moves on
             camera.editStatusBlock(
                 [](camsim::StatusBlock& s) { s[40] = static_cast<uint8_t>((s[40] + 1) % 6); });

@@ -55,6 +55,7 @@ struct WatchState {
     bool active = true;
     bool cameraLeft = false;
     int lines = 0;
+    int limit = 0; // lines to print; 0: no limit
     bool haveStatus = false;
     StatusBytes lastStatus{};
 
@@ -70,7 +71,8 @@ struct WatchState {
     void emit(Json object, const std::string& human) {
         object["t"] = std::stod(stamp().substr(1));
         out->streamLine(object, stamp() + "  " + human);
-        ++lines;
+        // A burst of notifications must not run past the count.
+        if (++lines == limit) active = false;
         changed.notify_all();
     }
 
@@ -126,6 +128,7 @@ ExitCode watch(RunContext& ctx, Device& d) {
     const Invocation& inv = ctx.invocation;
     auto state = std::make_shared<WatchState>();
     state->out = &ctx.out;
+    state->limit = inv.count;
     const std::string serial = d.devSn();
 
     // Devices calls back under its list lock on departures: only note it here.
@@ -149,7 +152,7 @@ ExitCode watch(RunContext& ctx, Device& d) {
 
     {
         std::unique_lock lock(state->mutex);
-        while (!interrupted() && !state->cameraLeft && !(inv.count > 0 && state->lines >= inv.count) &&
+        while (state->active && !interrupted() && !state->cameraLeft &&
                !(inv.durationSeconds > 0 && state->seconds() >= inv.durationSeconds))
             state->changed.wait_for(lock, std::chrono::milliseconds(50));
         state->active = false;
