@@ -45,8 +45,8 @@ int main() {
     if (camera->cameraGetZoomAbsoluteR(zoom) == 0) std::printf("zoom %.2fx\n", zoom);
 
     // Status reports and events arrive on the camera's own thread.
-    camera->setDevEventNotifyCallbackFunc([](void*, int code, const void*) { std::printf("event %d\n", code); },
-                                          nullptr);
+    camera->setDevEventNotifyCallbackFunc(
+        [](void*, int code, const void*) { std::printf("event %d\n", code); }, nullptr);
     camera->setDevStatusCallbackFunc([](void*, const void*) { std::printf("status report\n"); }, nullptr);
     camera->enableDevStatusCallback(true);
     std::this_thread::sleep_for(std::chrono::seconds(5));
