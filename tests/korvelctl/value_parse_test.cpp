@@ -74,6 +74,10 @@ TEST(LibraryLogFailures, TimeOutAndLinkRefusalAreToldApart) {
     EXPECT_EQ(classifyFailure({"error occurred in cameraGetWdrR, ret_val = 254"}), kExitFailed);
     EXPECT_EQ(classifyFailure({"try to resend", "error occurred in cameraGetWdrR, ret_val = 253"}),
               kExitTimedOut);
+    // The sync result as a signed byte: -3 is 253, -2 (254, the camera's error) is no time-out.
+    EXPECT_EQ(classifyFailure({"error occurred in cameraGetWhiteBalanceR, ret_val = -3"}), kExitTimedOut);
+    EXPECT_EQ(classifyFailure({"error occurred in cameraGetWhiteBalanceR, ret_val = -2"}), kExitFailed);
+    EXPECT_EQ(classifyFailure({"error occurred in cameraGetWhiteBalanceR, ret_val = -33"}), kExitFailed);
     EXPECT_EQ(classifyFailure({"uvcExtSet not in uvc mode: 1", "cameraSetAiModeU 22 failed"}),
               kExitNotSupported);
 }

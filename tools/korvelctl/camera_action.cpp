@@ -17,7 +17,7 @@ std::string linkName(const Device& device) {
 }
 
 ExitCode runOperation(RunContext& ctx, Device& device, const std::string& what,
-                      const std::function<int()>& call) {
+                      const std::function<int()>& call, const std::function<std::string()>& hint) {
     ctx.log.startOperation();
     if (call() >= 0) return kExitOk;
     const ExitCode code = classifyFailure(ctx.log.operationLines());
@@ -29,7 +29,7 @@ ExitCode runOperation(RunContext& ctx, Device& device, const std::string& what,
         return ctx.out.fail(code, "cannot " + what + ": not supported on the " + linkName(device) +
                                       " link of " + camera);
     default:
-        return ctx.out.fail(code, camera + " could not " + what);
+        return ctx.out.fail(code, camera + " could not " + what + (hint ? hint() : std::string()));
     }
 }
 

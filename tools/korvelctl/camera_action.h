@@ -31,8 +31,9 @@ struct Reading {
 std::string linkName(const Device& device);
 
 // Runs one library operation. A negative result becomes the exit code the library's log lines point to
-// (time-out, refused on this link, other failure), reported with `what` (e.g. "read brightness").
+// (time-out, refused on this link, other failure), reported with `what` (e.g. "read brightness") and, for
+// other failures, the text `hint` gives (e.g. the control's range; empty: nothing).
 ExitCode runOperation(RunContext& ctx, Device& device, const std::string& what,
-                      const std::function<int()>& call);
+                      const std::function<int()>& call, const std::function<std::string()>& hint = {});
 
 } // namespace korvelctl

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <system_error>
 
 #include <korvel/korvel.h>
 
@@ -157,7 +158,11 @@ public:
             simulated_ = startSim(top.simCount, error);
             if (!simulated_) return out_.fail(kExitFailed, "cannot start simulated cameras: " + error);
         }
-        devices_ = &Devices::get();
+        try {
+            devices_ = &Devices::get();
+        } catch (const std::system_error& e) {
+            return out_.fail(kExitFailed, std::string("cannot start the camera registry: ") + e.what());
+        }
         // Real network cameras are found by mDNS; simulated ones are all on the simulated USB bus.
         devices_->setEnableMdnsScan(top.simCount == 0);
         return kExitOk;

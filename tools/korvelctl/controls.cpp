@@ -50,7 +50,8 @@ std::string imageReadRefusal(Device& device) {
            " does not report image values";
 }
 
-Control imageControl(const char* name, int (Device::*get)(int&), int (Device::*set)(int)) {
+Control imageControl(const char* name, int (Device::*get)(int&), int (Device::*set)(int),
+                     int (Device::*range)(UvcParamRange&)) {
     const std::string syntax = "a whole number";
     return Control{
         name,
@@ -69,6 +70,7 @@ Control imageControl(const char* name, int (Device::*get)(int&), int (Device::*s
             return [set, v = *value](Device& d) { return (d.*set)(v); };
         },
         imageReadRefusal,
+        [range](Device& d, UvcParamRange& r) { return (d.*range)(r); },
     };
 }
 
@@ -104,6 +106,7 @@ Control autoValueControl(const char* name, const char* summary, const std::strin
                 return io.write(d, true, current);
             };
         },
+        {},
         {},
     };
 }
@@ -157,6 +160,7 @@ Control zoom() {
             return [r = static_cast<float>(*ratio)](Device& d) { return d.cameraSetZoomAbsoluteR(r); };
         },
         {},
+        {},
     };
 }
 
@@ -177,6 +181,7 @@ Control aiTracking() {
             if (!on) return std::nullopt;
             return [v = *on](Device& d) { return d.aiSetEnabledR(v); };
         },
+        {},
         {},
     };
 }
@@ -219,6 +224,7 @@ Control aiMode() {
             };
         },
         {},
+        {},
     };
 }
 
@@ -238,6 +244,7 @@ Control attitude() {
         },
         {},
         {},
+        {},
     };
 }
 
@@ -245,11 +252,16 @@ Control attitude() {
 
 const std::vector<Control>& controlTable() {
     static const std::vector<Control> table = {
-        imageControl("brightness", &Device::cameraGetImageBrightnessR, &Device::cameraSetImageBrightnessR),
-        imageControl("contrast", &Device::cameraGetImageContrastR, &Device::cameraSetImageContrastR),
-        imageControl("saturation", &Device::cameraGetImageSaturationR, &Device::cameraSetImageSaturationR),
-        imageControl("sharpness", &Device::cameraGetImageSharpR, &Device::cameraSetImageSharpR),
-        imageControl("hue", &Device::cameraGetImageHueR, &Device::cameraSetImageHueR),
+        imageControl("brightness", &Device::cameraGetImageBrightnessR, &Device::cameraSetImageBrightnessR,
+                     &Device::cameraGetRangeImageBrightnessR),
+        imageControl("contrast", &Device::cameraGetImageContrastR, &Device::cameraSetImageContrastR,
+                     &Device::cameraGetRangeImageContrastR),
+        imageControl("saturation", &Device::cameraGetImageSaturationR, &Device::cameraSetImageSaturationR,
+                     &Device::cameraGetRangeImageSaturationR),
+        imageControl("sharpness", &Device::cameraGetImageSharpR, &Device::cameraSetImageSharpR,
+                     &Device::cameraGetRangeImageSharpR),
+        imageControl("hue", &Device::cameraGetImageHueR, &Device::cameraSetImageHueR,
+                     &Device::cameraGetRangeImageHueR),
         whiteBalance(),
         exposure(),
         focus(),
@@ -318,7 +330,14 @@ std::optional<CameraAction> prepareSet(const std::string& name, const std::vecto
     for (const auto& w : words)
         shown += (shown.empty() ? "" : " ") + w;
     return [control, apply = *apply, shown](RunContext& ctx, Device& d) {
-        const ExitCode rc = runOperation(ctx, d, "set " + control->name, [&] { return apply(d); });
+        const ExitCode rc = runOperation(
+            ctx, d, "set " + control->name + " to " + shown, [&] { return apply(d); },
+            [&]() -> std::string {
+                UvcParamRange range;
+                if (!control->range || control->range(d, range) < 0) return {};
+                return " (its range is " + std::to_string(range.min) + " to " + std::to_string(range.max) +
+                       ")";
+            });
         if (rc != kExitOk) return rc;
         ctx.out.result(Json{{"serial", d.devSn()}, {"control", control->name}, {"set", shown}},
                        control->name + " set to " + shown);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <korvel/CommandTypes.h>
+
 #include "korvelctl/camera_action.h"
 
 namespace korvelctl {
@@ -17,6 +19,8 @@ struct Control {
         const std::vector<std::string>& words, std::string& error)>;
     // Why this device cannot read the control (empty when it can): for refusals the library makes silently.
     using ReadRefusal = std::function<std::string(Device&)>;
+    // The control's range as the camera reports it: 0, or negative when it cannot tell.
+    using RangeReader = std::function<int(Device&, UvcParamRange&)>;
 
     std::string name;
     std::string summary;
@@ -24,6 +28,7 @@ struct Control {
     Getter get;         // empty: write-only
     SetParser parseSet; // empty: read-only
     ReadRefusal readRefusal;
+    RangeReader range; // empty: no range to show when a value is refused
 };
 
 const std::vector<Control>& controlTable();

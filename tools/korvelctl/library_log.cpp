@@ -34,9 +34,14 @@ std::optional<int> parseLogLevel(const std::string& text) {
 }
 
 ExitCode classifyFailure(const std::vector<std::string>& lines) {
+    static const std::string kResult = "ret_val = ";
     for (const auto& line : lines) {
-        // 253 is the engine's time-out result, logged by the operation as its ret_val.
-        if (line.find("ret_val = 253") != std::string::npos) return kExitTimedOut;
+        // 253 is the engine's time-out result; operations log it as it is or as a signed byte (-3).
+        const size_t at = line.find(kResult);
+        if (at != std::string::npos) {
+            const auto result = parseInt(line.substr(at + kResult.size()), -1000000, 1000000);
+            if (result == 253 || result == -3) return kExitTimedOut;
+        }
         // Extension-unit operations refuse every link but USB with this text.
         if (line.find("not in uvc mode") != std::string::npos) return kExitNotSupported;
     }

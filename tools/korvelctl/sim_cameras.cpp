@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@ public:
         for (int i = 0; i < count; ++i) {
             auto camera = std::make_shared<camsim::Camera>(
                 camsim::makeCameraConfig(kSimProduct, i + 1, camsim::Link::Usb));
+            presetSettings(*camera);
             platform_->plugUsb(camera, L"ZELVIX camsim " + std::to_wstring(i + 1));
             cameras_.push_back(std::move(camera));
         }
@@ -47,6 +50,24 @@ private:
         for (unsigned step = 0; !wake_.wait_for(lock, kLifeStep, [this] { return stopping_; }); ++step)
             for (auto& camera : cameras_)
                 lifeStep(*camera, step);
+    }
+
+    // A camera out of the box answers for its automatic modes; camsim answers a getter once its setter has
+    // stored a value, so store the factory values.
+    static void presetSettings(camsim::Camera& camera) {
+        auto store = [&camera](camsim::Command setter, std::initializer_list<int32_t> values) {
+            const auto key = camsim::wireKey(setter, camera.v3());
+            if (!key) return;
+            std::vector<uint8_t> payload; // little-endian, as the V3 frames of product type 3 carry it
+            for (int32_t v : values)
+                for (int shift = 0; shift < 32; shift += 8)
+                    payload.push_back(static_cast<uint8_t>(v >> shift));
+            camera.settings().set(*key, std::move(payload));
+        };
+        store(camsim::Command::WhiteBalanceSet, {0, 5000}); // automatic, 5000 K
+        store(camsim::Command::ExposureModeSet, {2});       // automatic
+        store(camsim::Command::AutoFocusModeSet, {1});      // automatic
+        store(camsim::Command::FocusPosSet, {100});
     }
 
     // On the USB link the camera holds its warnings and events until the host's status read sees byte 42 and
