@@ -131,6 +131,11 @@ ExitCode watch(RunContext& ctx, Device& d) {
     state->limit = inv.count;
     const std::string serial = d.devSn();
 
+    // The current block first, read while the gate is still closed, so the watch starts from a known state
+    // and reports only what changes from here on.
+    CameraStatus status{};
+    if (d.cameraGetCameraStatusU(status) == 0) state->onStatus(bytesOf(status));
+
     // Devices calls back under its list lock on departures: only note it here.
     Devices::get().setDevChangedCallback(
         [state, serial](std::string sn, bool arrived, void*) {
@@ -145,10 +150,6 @@ ExitCode watch(RunContext& ctx, Device& d) {
     d.setDevEventNotifyCallbackFunc(
         [state](void*, int code, const void* data) { state->onEvent(code, data); }, nullptr);
     d.enableDevStatusCallback(true);
-
-    // The current block first, so the watch starts from a known state.
-    CameraStatus status{};
-    if (d.cameraGetCameraStatusU(status) == 0) state->onStatus(bytesOf(status));
 
     {
         std::unique_lock lock(state->mutex);
