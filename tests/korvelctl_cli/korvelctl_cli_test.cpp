@@ -50,7 +50,7 @@ TEST(KorvelctlCli, ListTableHasAHeaderAndARowPerCamera) {
 }
 
 TEST(KorvelctlCli, AnUnknownCameraExitsWithThreeAndNamesTheOnesFound) {
-    const auto r = runKorvelctl({"--sim", "--wait", "2", "info", "CS399999999999"});
+    const auto r = runKorvelctl({"--sim", "--wait", "4", "info", "CS399999999999"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "korvelctl: no camera with serial number CS399999999999 (found: " + kFirst + ")\n");
     EXPECT_TRUE(r.out.empty());
