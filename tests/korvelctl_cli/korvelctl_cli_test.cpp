@@ -77,12 +77,23 @@ TEST(KorvelctlCli, WrongWordsExitWithTwoBeforeAnyCameraIsSought) {
 
 TEST(KorvelctlCli, AScriptSetsAndReadsBackOnTheSameCameras) {
     const std::string script = "# brightness round trip\n"
-                               "set " + kFirst + " brightness 70\n"
-                               "get " + kFirst + " brightness\n"
-                               "set " + kSecond + " zoom 2x\n"
-                               "get " + kSecond + " zoom\n"
-                               "preset " + kFirst + " add 1 \"front door\"\n"
-                               "preset " + kFirst + " list\n";
+                               "set " +
+                               kFirst +
+                               " brightness 70\n"
+                               "get " +
+                               kFirst +
+                               " brightness\n"
+                               "set " +
+                               kSecond +
+                               " zoom 2x\n"
+                               "get " +
+                               kSecond +
+                               " zoom\n"
+                               "preset " +
+                               kFirst +
+                               " add 1 \"front door\"\n"
+                               "preset " +
+                               kFirst + " list\n";
     const auto r = runKorvelctl({"--sim", "2", "run", writeTempFile(script)});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const auto out = lines(r.out);

@@ -37,7 +37,8 @@ std::string korvelctlPath() {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "korvelctl";
     std::string path(self, static_cast<size_t>(n));
-    for (int up = 0; up < 3; ++up) path = path.substr(0, path.rfind('/'));
+    for (int up = 0; up < 3; ++up)
+        path = path.substr(0, path.rfind('/'));
     return path + "/tools/korvelctl/korvelctl";
 }
 
@@ -49,17 +50,20 @@ RunResult runKorvelctl(const std::vector<std::string>& args) {
     RunResult result;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr)) _exit(127);
+        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
+            _exit(127);
         std::vector<char*> argv;
         const std::string program = korvelctlPath();
         argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
     result.out = readAll(outPath);
     result.err = readAll(errPath);
     return result;
