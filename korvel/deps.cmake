@@ -13,6 +13,6 @@ korvel_nanopb_generate(korvel_core ${KORVEL_DEVICE_PROTOS})
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(korvel_core PRIVATE nlohmann_json::nlohmann_json)
 
-# ---- OpenSSL (libcrypto): Base64 of preset names ----
+# ---- OpenSSL (libcrypto): Base64 of preset names, MD5 of firmware packages and patches ----
 find_package(OpenSSL REQUIRED)
 target_link_libraries(korvel_core PRIVATE OpenSSL::Crypto)
