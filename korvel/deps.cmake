@@ -16,3 +16,8 @@ target_link_libraries(korvel_core PRIVATE nlohmann_json::nlohmann_json)
 # ---- OpenSSL (libcrypto): Base64 of preset names, MD5 of firmware packages and patches ----
 find_package(OpenSSL REQUIRED)
 target_link_libraries(korvel_core PRIVATE OpenSSL::Crypto)
+
+# ---- libusb-1.0: portable devices (PTP over USB) on Linux (korvel/platform/linux/) ----
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+target_link_libraries(korvel_core PRIVATE PkgConfig::LIBUSB)

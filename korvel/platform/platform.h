@@ -151,7 +151,8 @@ public:
     virtual void deactivate() = 0;
 };
 
-// ---- One opened MTP (PTP) session --------------------------------------------------------------------------
+// ---- One opened MTP (PTP) session
+// --------------------------------------------------------------------------
 
 struct PtpResponse {
     uint16_t code = 0; // 0x2001 OK
@@ -169,11 +170,25 @@ public:
     // One transaction: an operation with up to five parameters, an optional data phase out (dataOut non-null)
     // or in (dataIn non-null), and the response. Returns kOk when the transaction completed (whatever the
     // response code), a failure code when the transport failed.
-    virtual int transact(uint16_t opcode, const std::vector<uint32_t>& params, const std::vector<uint8_t>* dataOut,
-                         std::vector<uint8_t>* dataIn, PtpResponse& response) = 0;
+    virtual int transact(uint16_t opcode, const std::vector<uint32_t>& params,
+                         const std::vector<uint8_t>* dataOut, std::vector<uint8_t>* dataIn,
+                         PtpResponse& response) = 0;
     // Waits up to timeoutMs (library time) for the next device event; false when none arrived.
     virtual bool readEvent(PtpEvent& event, int timeoutMs) = 0;
+
+    // Whole-file data phases without holding the file in memory. The data-out phase pulls `size` bytes from
+    // `fill` in pieces (fill returns false to abandon the transfer); the data-in phase hands each piece to
+    // `sink` with the announced total (sink returns false to stop). The defaults go through transact.
+    using DataSource = std::function<bool(uint8_t* buf, size_t len)>;
+    using DataSink = std::function<bool(const uint8_t* data, size_t len, uint64_t total)>;
+    virtual int transactOut(uint16_t opcode, const std::vector<uint32_t>& params, uint64_t size,
+                            const DataSource& fill, PtpResponse& response);
+    virtual int transactIn(uint16_t opcode, const std::vector<uint32_t>& params, const DataSink& sink,
+                           PtpResponse& response);
 };
+
+// The piece size of the default streaming phases.
+constexpr size_t kPtpStreamPiece = 256 * 1024;
 
 // ---- The bundle -------------------------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #include "korvel/platform/linux/linux_platform.h"
 
+#include "korvel/platform/linux/libusb_ptp.h"
+
+#include "korvel/base/wide_text.h"
 #include "korvel/platform/linux/sysfs_enum.h"
 #include "korvel/platform/linux/v4l2_capture.h"
 #include "korvel/platform/linux/v4l2_uvc_device.h"
 #include "korvel/platform/linux/video_node.h"
-#include "korvel/base/wide_text.h"
 
 namespace korvel::platform {
 
@@ -13,8 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Video through sysfs and V4L2. Portable devices (MTP over USB) are not offered by this backend yet: the
-// host lists none.
+// Video through sysfs and V4L2; portable devices (MTP over USB) through libusb.
 class LinuxPlatform final : public Platform {
 public:
     LinuxPlatform(fs::path sysRoot, fs::path devRoot)
@@ -34,8 +35,8 @@ public:
     }
 
     std::unique_ptr<VideoCapture> createCapture() override { return makeV4l2Capture(sysRoot_, devRoot_); }
-    std::vector<PortableDeviceInfo> portableDevices() override { return {}; }
-    std::unique_ptr<PtpSession> openPtp(const std::wstring&) override { return nullptr; }
+    std::vector<PortableDeviceInfo> portableDevices() override { return listUsbPortableDevices(); }
+    std::unique_ptr<PtpSession> openPtp(const std::wstring& id) override { return openUsbPtp(id); }
 
 private:
     const fs::path sysRoot_;
