@@ -21,3 +21,7 @@ target_link_libraries(korvel_core PRIVATE OpenSSL::Crypto)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 target_link_libraries(korvel_core PRIVATE PkgConfig::LIBUSB)
+
+# ---- Boost.Regex: version texts in firmware file names ----
+find_package(Boost REQUIRED COMPONENTS regex)
+target_link_libraries(korvel_core PRIVATE Boost::regex)

@@ -1,0 +1,192 @@
+#include "korvel/upgrade/pkg_cam.h"
+
+#include "korvel/base/file_reader.h"
+#include "korvel/log/log.h"
+#include "korvel/upgrade/package_io.h"
+#include "korvel/upgrade/pkg_ug.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace korvel {
+
+PkgCam::PkgCam(const PkgUg* owner, uint64_t offset, uint64_t moduleSize)
+    : pkg_ug_(owner), offset_(offset), moduleSize_(moduleSize) {}
+
+bool PkgCam::verify() {
+    valid_ = false;
+    packets_.clear();
+    if (pkg_ug_ == nullptr) {
+        KLOGE("pkg_ug_ is nullptr");
+        return false;
+    }
+    const std::string& path = pkg_ug_->path();
+    std::error_code ec;
+    const uintmax_t fileSize = std::filesystem::file_size(path, ec);
+    if (ec) {
+        KLOGE("upgrade package does not exist: %s", path.c_str());
+        return false;
+    }
+    if (offset_ >= fileSize) {
+        KLOGE("illegal offset: %lu vs %d", static_cast<unsigned long>(fileSize), static_cast<int>(offset_));
+        return false;
+    }
+    FileReader file(path);
+    if (!file.isOpen()) {
+        KLOGE("open file failed in camera package verification");
+        return false;
+    }
+    if (moduleSize_ < kPkgHeaderSize || !file.readAt(offset_, header_.data(), header_.size())) {
+        KLOGE("package header error");
+        return false;
+    }
+    if (storedHdrCrc(header_) != computeHdrCrc(header_)) {
+        KLOGE("crc32 check failed for package header: 0x%08x vs 0x%08x", storedHdrCrc(header_),
+              computeHdrCrc(header_));
+        return false;
+    }
+    // The packet headers fill the space up to the data area, and the whole camera package lies in its module.
+    const uint64_t count = hdrU32(header_, camfield::moduleCount);
+    if (hdrU32(header_, camfield::magic) != kCamPkgMagic || count > kMaxPkgEntries ||
+        dataOffset() != kPkgHeaderSize * (count + 1) || dataOffset() > pkgSize() || pkgSize() > moduleSize_) {
+        KLOGE("package header error");
+        return false;
+    }
+
+    Md5 md5;
+    if (!digestFileRange(file, offset_ + dataOffset(), pkgSize() - dataOffset(), &md5, nullptr)) {
+        KLOGE("open file failed in camera package verification");
+        return false;
+    }
+    const Md5Digest computed = md5.finish();
+    if (computed != hdrMd5(header_, camfield::md5)) {
+        KLOGW("md5 check failed: %s vs %s", md5Hex(computed).c_str(),
+              md5Hex(hdrMd5(header_, camfield::md5)).c_str());
+        return false;
+    }
+
+    const uint64_t area = pkgSize() - dataOffset();
+    uint64_t covered = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        PkgHeader p{};
+        if (!file.readAt(offset_ + kPkgHeaderSize * (i + 1), p.data(), p.size())) {
+            KLOGE("open file failed in camera package verification");
+            return false;
+        }
+        if (storedHdrCrc(p) != computeHdrCrc(p)) {
+            KLOGE("crc32 check failed for package header: 0x%08x vs 0x%08x", storedHdrCrc(p),
+                  computeHdrCrc(p));
+            return false;
+        }
+        const uint64_t offset = hdrU32(p, packetfield::offset);
+        const uint64_t size = hdrU32(p, packetfield::size);
+        covered += size;
+        if (offset < dataOffset() || offset + size > pkgSize() || covered > area) {
+            KLOGE("packet out of camera package: packet id = %u, offset = %lu, size = %lu",
+                  hdrU32(p, packetfield::packetId), static_cast<unsigned long>(offset),
+                  static_cast<unsigned long>(size));
+            return false;
+        }
+        Md5 packetMd5;
+        if (!digestFileRange(file, offset_ + offset, size, &packetMd5, nullptr)) {
+            KLOGE("open file failed in camera package verification");
+            return false;
+        }
+        const Md5Digest digest = packetMd5.finish();
+        if (digest != hdrMd5(p, packetfield::dataMd5)) {
+            KLOGW("md5 check failed: %s vs %s", md5Hex(digest).c_str(),
+                  md5Hex(hdrMd5(p, packetfield::dataMd5)).c_str());
+            return false;
+        }
+        packets_.push_back(p);
+    }
+    KLOGD("camera firmware verify successfully");
+    valid_ = true;
+    return true;
+}
+
+bool PkgCam::generateCameraModule(const std::string& output, std::vector<uint32_t> packetIds,
+                                  int chipCode) const {
+    (void)chipCode; // the layout is the same for every chip
+    if (pkg_ug_ == nullptr || !valid_) {
+        KLOGE("firmware invalid");
+        return false;
+    }
+    bool hasZero = false;
+    for (uint32_t id : packetIds)
+        hasZero = hasZero || id == 0;
+    if (!hasZero) packetIds.push_back(0);
+
+    // Every packet header with a listed id is copied, so the header count is known only after the walk.
+    std::vector<PkgHeader> chosen;
+    for (uint32_t id : packetIds) {
+        bool found = false;
+        for (const PkgHeader& p : packets_) {
+            if (hdrU32(p, packetfield::packetId) != id) continue;
+            found = true;
+            if (chosen.size() >= kMaxPkgEntries) {
+                KLOGE("too many packets in camera package");
+                return false;
+            }
+            chosen.push_back(p);
+        }
+        if (!found) {
+            KLOGE("cannot find module with packet id = %u", id);
+            return false;
+        }
+    }
+
+    const uint64_t dataOffset = kPkgHeaderSize * (chosen.size() + 1);
+    uint64_t running = dataOffset;
+    std::vector<uint64_t> sources;
+    for (PkgHeader& p : chosen) {
+        sources.push_back(offset_ + hdrU32(p, packetfield::offset));
+        setHdrU32(p, packetfield::offset, static_cast<uint32_t>(running));
+        sealHeader(p);
+        running += hdrU32(p, packetfield::size);
+        if (running > UINT32_MAX) {
+            KLOGE("camera package too large: %s", output.c_str());
+            return false;
+        }
+    }
+    PkgHeader header = header_;
+    setHdrU32(header, camfield::moduleCount, static_cast<uint32_t>(chosen.size()));
+    setHdrU32(header, camfield::dataOffset, static_cast<uint32_t>(dataOffset));
+    setHdrU32(header, camfield::pkgSize, static_cast<uint32_t>(running));
+
+    if (sameFile(output, pkg_ug_->path())) {
+        KLOGE("open file failed: %s", output.c_str());
+        return false;
+    }
+    FileReader source(pkg_ug_->path());
+    if (!source.isOpen()) {
+        KLOGE("open file failed in camera package verification");
+        return false;
+    }
+    OutputFile out(output);
+    if (!out.isOpen()) {
+        KLOGE("open file failed: %s", output.c_str());
+        return false;
+    }
+    // Headers first with the digest still unknown; the camera header is rewritten once the data has streamed.
+    out.write(header.data(), header.size());
+    for (const PkgHeader& p : chosen)
+        out.write(p.data(), p.size());
+    Md5 md5;
+    for (size_t i = 0; i < chosen.size(); ++i)
+        out.copyFrom(source, sources[i], hdrU32(chosen[i], packetfield::size), kFileChunk, &md5);
+    if (out.readFailed()) {
+        KLOGE("read file failed: %s", pkg_ug_->path().c_str());
+        return false;
+    }
+    setHdrMd5(header, camfield::md5, md5.finish());
+    sealHeader(header);
+    out.writeAt(0, header.data(), header.size());
+    if (!out.close()) {
+        KLOGE("write file failed: %s", output.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace korvel
