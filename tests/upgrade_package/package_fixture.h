@@ -7,6 +7,7 @@
 // headers at +256, +512, +768, data area from +1024: packet 0 at +1024 (5000 bytes), packet 3 at +6024 (100
 // bytes), packet 7 at +6124 (3000 bytes). Package size 10892.
 #include "korvel/Device.h"
+#include "korvel/base/crc.h"
 #include "korvel/log/log.h"
 #include "korvel/upgrade/pkg_ug.h"
 #include "support/firmware_package.h"
