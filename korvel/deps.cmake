@@ -25,3 +25,9 @@ target_link_libraries(korvel_core PRIVATE PkgConfig::LIBUSB)
 # ---- Boost.Regex: version texts in firmware file names ----
 find_package(Boost REQUIRED COMPONENTS regex)
 target_link_libraries(korvel_core PRIVATE Boost::regex)
+
+# ---- bzip2, liblzma, libdivsufsort: binary patches and the compressed upload container (korvel/upgrade/) ----
+find_package(BZip2 REQUIRED)
+find_package(LibLZMA REQUIRED)
+pkg_check_modules(DIVSUFSORT REQUIRED IMPORTED_TARGET libdivsufsort libdivsufsort64)
+target_link_libraries(korvel_core PRIVATE BZip2::BZip2 LibLZMA::LibLZMA PkgConfig::DIVSUFSORT)

@@ -1,0 +1,21 @@
+#pragma once
+// The binary difference of two buffers as a sequence of steps, each a control triple (bytes to add, bytes to
+// copy, seek in the old data) followed by that many difference bytes and that many extra bytes. The bytes go
+// to a sink; the single-patch writer compresses them.
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel {
+
+class PatchSink {
+public:
+    virtual ~PatchSink() = default;
+    // False stops the difference.
+    virtual bool write(const uint8_t* data, size_t len) = 0;
+};
+
+// False when the suffix array cannot be built or the sink refuses bytes.
+bool bsdiffStream(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
+                  PatchSink& sink);
+
+} // namespace korvel
