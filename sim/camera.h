@@ -31,6 +31,7 @@
 namespace camsim {
 
 class UdpServer;
+class UsbHelper;
 struct HostFrame;
 
 using StatusBlock = std::array<uint8_t, 60>;
@@ -146,6 +147,14 @@ public:
     void queueVideoFrame(std::vector<uint8_t> frame);
     // Waits (library time) for the next queued frame.
     std::optional<std::vector<uint8_t>> waitVideoFrame(std::chrono::milliseconds timeout);
+    size_t queuedVideoFrames() const;
+    // The host's capture started or stopped (the simulated capture calls these).
+    void videoStreamStarted();
+    void videoStreamStopped();
+
+    // ---- a helper program that took over the USB function (null: the camera's own firmware answers) ----
+    void setUsbHelper(std::shared_ptr<UsbHelper> helper);
+    std::shared_ptr<UsbHelper> usbHelper() const;
 
 private:
     struct Outgoing {
@@ -211,6 +220,7 @@ private:
     bool buzzerEnabled_ = cfg_.buzzerEnabled;
     std::optional<uint8_t> requestedUpgradeMode_;
     std::deque<std::vector<uint8_t>> videoFrames_;
+    std::shared_ptr<UsbHelper> usbHelper_;
     mutable std::mutex udpMutex_;
     std::unique_ptr<UdpServer> udp_;
 };

@@ -3,6 +3,7 @@
 
 #include "korvel/base/bytes.h"
 #include "sim/camera.h"
+#include "sim/usb_helper.h"
 
 namespace camsim {
 namespace {
@@ -45,6 +46,12 @@ void Camera::recordXu(bool set, uint8_t selector, const XuBlock& block, int resu
 }
 
 int Camera::xuSet(uint8_t selector, const XuBlock& block) {
+    if (auto helper = usbHelper()) {
+        const int result = helper->xuSet(selector, block);
+        std::lock_guard<std::mutex> lock(mutex_);
+        recordXu(true, selector, block, result);
+        return result;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         int code = kOk;
@@ -62,6 +69,13 @@ int Camera::xuSet(uint8_t selector, const XuBlock& block) {
 }
 
 int Camera::xuGet(uint8_t selector, XuBlock& block) {
+    if (auto helper = usbHelper()) {
+        block.fill(0);
+        const int result = helper->xuGet(selector, block);
+        std::lock_guard<std::mutex> lock(mutex_);
+        recordXu(false, selector, block, result);
+        return result;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     block.fill(0);
     int code = kOk;
@@ -161,6 +175,29 @@ std::optional<std::vector<uint8_t>> Camera::waitVideoFrame(std::chrono::millisec
     std::vector<uint8_t> frame = std::move(videoFrames_.front());
     videoFrames_.pop_front();
     return frame;
+}
+
+size_t Camera::queuedVideoFrames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return videoFrames_.size();
+}
+
+void Camera::videoStreamStarted() {
+    if (auto helper = usbHelper()) helper->streamOn();
+}
+
+void Camera::videoStreamStopped() {
+    if (auto helper = usbHelper()) helper->streamOff();
+}
+
+void Camera::setUsbHelper(std::shared_ptr<UsbHelper> helper) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    usbHelper_ = std::move(helper);
+}
+
+std::shared_ptr<UsbHelper> Camera::usbHelper() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return usbHelper_;
 }
 
 } // namespace camsim

@@ -7,3 +7,6 @@ korvel_nanopb_generate(camsim ${CAMSIM_PROTOS})
 # nlohmann-json (header-only): the JSON strings of the mDNS announcement.
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(camsim PRIVATE nlohmann_json::nlohmann_json)
+
+# ferry's code, run in-process behind the simulated gadget.
+target_link_libraries(camsim PUBLIC ferry_core)

@@ -30,12 +30,14 @@ bool SimCapture::start() {
     if (!active_ || running_) return false;
     running_ = true;
     thread_ = std::thread([this] { run(); });
+    camera_->videoStreamStarted();
     return true;
 }
 
 void SimCapture::stop() {
-    running_ = false;
+    const bool wasRunning = running_.exchange(false);
     if (thread_.joinable()) thread_.join();
+    if (wasRunning) camera_->videoStreamStopped();
 }
 
 void SimCapture::deactivate() {

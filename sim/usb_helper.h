@@ -1,0 +1,21 @@
+#pragma once
+// A program on the camera that takes over its USB video function (the device-side transfer helper): while
+// one is attached, the camera's extension-unit transfers and its video stream are the helper's.
+#include <cstdint>
+
+#include "korvel/platform/platform.h"
+
+namespace camsim {
+
+class UsbHelper {
+public:
+    virtual ~UsbHelper() = default;
+    // kOk, or kErrFailed when the helper stalls the request.
+    virtual int xuGet(uint8_t selector, korvel::platform::XuBlock& block) = 0;
+    virtual int xuSet(uint8_t selector, const korvel::platform::XuBlock& block) = 0;
+    // The host starts and stops capturing: the helper sends its frames with Camera::queueVideoFrame.
+    virtual void streamOn() = 0;
+    virtual void streamOff() = 0;
+};
+
+} // namespace camsim
