@@ -43,6 +43,7 @@ static void requests_that_leave_the_download_idle(void) {
         {0, 0, 0, "/log/src"},        /* no packet length */
         {0, 0, 4, "/log/none"},       /* no such file */
         {0, 0, 4, "/log/../log/src"}, /* outside the sandbox */
+        {0, 0, 4, "log/src"},         /* relative: outside it too */
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         request(0, cases[i].offset, cases[i].len, cases[i].pack, cases[i].path);
