@@ -13,6 +13,7 @@
 #include "korvel/log/log.h"
 #include "korvel/upgrade/bsdiff_core.h"
 #include "korvel/upgrade/file_bytes.h"
+#include "korvel/upgrade/mapped_file.h"
 #include "korvel/upgrade/sign_magnitude.h"
 
 namespace korvel {
@@ -40,10 +41,8 @@ private:
     BZFILE* bz_;
 };
 
-} // namespace
-
-int bsdiffBuffers(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
-                  const std::string& patchPath) {
+int writeSinglePatch(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
+                     const std::string& patchPath, const NewDataDone& done) {
     std::FILE* f = std::fopen(patchPath.c_str(), "wb");
     if (f == nullptr) {
         const int err = errno;
@@ -73,7 +72,7 @@ int bsdiffBuffers(const uint8_t* oldData, size_t oldLen, const uint8_t* newData,
         return fail();
     }
     Bz2Sink sink(bz);
-    const bool diffed = bsdiffStream(oldData, oldLen, newData, newLen, sink);
+    const bool diffed = bsdiffStream(oldData, oldLen, newData, newLen, sink, done);
     if (!diffed) KLOGE("bsdiff failed");
     BZ2_bzWriteClose(&bzErr, bz, diffed ? 0 : 1, nullptr, nullptr);
     if (bzErr != BZ_OK) KLOGE("BZ2_bzWriteClose failed, bz2err = %d", bzErr);
@@ -88,6 +87,13 @@ int bsdiffBuffers(const uint8_t* oldData, size_t oldLen, const uint8_t* newData,
     return 0;
 }
 
+} // namespace
+
+int bsdiffBuffers(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
+                  const std::string& patchPath) {
+    return writeSinglePatch(oldData, oldLen, newData, newLen, patchPath, {});
+}
+
 int bsdiffFile(const std::string& oldPath, const std::string& newPath, const std::string& patchPath) {
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
@@ -99,17 +105,19 @@ int bsdiffFile(const std::string& oldPath, const std::string& newPath, const std
         KLOGE("new file does not exist: %s", newPath.c_str());
         return -1;
     }
-    std::vector<uint8_t> oldBytes, newBytes;
+    std::vector<uint8_t> oldBytes;
     if (!readFileBytes(oldPath, oldBytes)) {
         KLOGE("open file failed: %s", oldPath.c_str());
         return -1;
     }
-    if (!readFileBytes(newPath, newBytes)) {
+    // The new file is read once from front to back: mapped, it need not stay in memory whole.
+    MappedFile newFile(newPath);
+    if (!newFile.ok()) {
         KLOGE("open file failed: %s", newPath.c_str());
         return -1;
     }
-    const int ret =
-        bsdiffBuffers(oldBytes.data(), oldBytes.size(), newBytes.data(), newBytes.size(), patchPath);
+    const int ret = writeSinglePatch(oldBytes.data(), oldBytes.size(), newFile.data(), newFile.size(),
+                                     patchPath, [&newFile](size_t position) { newFile.doneBelow(position); });
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();

@@ -82,6 +82,38 @@ int64_t matchLength(const uint8_t* a, int64_t aLen, const uint8_t* b, int64_t bL
     return i;
 }
 
+// Where the suffixes starting with each pair of bytes begin in the suffix array, so that a search starts
+// between the two entries around its pair's run instead of at the whole array. The one-byte suffix at the end
+// of the data sorts before every pair that starts with its byte.
+template <class Index> class PairIndex {
+public:
+    PairIndex(const uint8_t* old, int64_t oldLen) : oldLen_(oldLen) {
+        if (oldLen < 2) return;
+        below_.assign(kPairs + 1, 0);
+        for (int64_t i = 0; i + 1 < oldLen; ++i)
+            ++below_[(old[i] << 8 | old[i + 1]) + 1];
+        for (size_t c = 1; c <= kPairs; ++c)
+            below_[c] += below_[c - 1];
+        lastByte_ = old[oldLen - 1];
+    }
+
+    // Narrows [st, en] to the entries just outside the run of suffixes that start like newBytes; the search
+    // then ends between the same two entries as over the whole array.
+    void narrow(const uint8_t* newBytes, int64_t newLen, int64_t& st, int64_t& en) const {
+        if (below_.empty() || newLen < 2) return;
+        const unsigned c = newBytes[0] << 8 | newBytes[1];
+        const int64_t shift = 1 + ((c >> 8) >= lastByte_ ? 1 : 0);
+        st = below_[c] + shift - 1;
+        en = std::min<int64_t>(below_[c + 1] + shift, oldLen_);
+    }
+
+private:
+    static constexpr size_t kPairs = 1 << 16;
+    int64_t oldLen_;
+    std::vector<Index> below_;
+    unsigned lastByte_ = 0;
+};
+
 // The longest match of newBytes among the sorted suffixes sa[st..en] of old; its old position goes to pos.
 // A binary search over the suffixes; the bytes every suffix between the two bounds is known to share with
 // newBytes (the smaller of the bounds' common prefixes) are not compared again, which keeps long matches from
@@ -104,10 +136,10 @@ int64_t search(const Index* sa, const uint8_t* old, int64_t oldLen, const uint8_
             lcpEn = l;
         }
     }
-    const int64_t x = lcpSt + matchLength(old + sa[st] + lcpSt, oldLen - sa[st] - lcpSt, newBytes + lcpSt,
-                                          newLen - lcpSt);
-    const int64_t y = lcpEn + matchLength(old + sa[en] + lcpEn, oldLen - sa[en] - lcpEn, newBytes + lcpEn,
-                                          newLen - lcpEn);
+    const int64_t x =
+        lcpSt + matchLength(old + sa[st] + lcpSt, oldLen - sa[st] - lcpSt, newBytes + lcpSt, newLen - lcpSt);
+    const int64_t y =
+        lcpEn + matchLength(old + sa[en] + lcpEn, oldLen - sa[en] - lcpEn, newBytes + lcpEn, newLen - lcpEn);
     if (x > y) {
         pos = sa[st];
         return x;
@@ -118,14 +150,19 @@ int64_t search(const Index* sa, const uint8_t* old, int64_t oldLen, const uint8_
 
 template <class Index>
 bool diff(const std::vector<Index>& sa, const uint8_t* old, int64_t oldLen, const uint8_t* nw, int64_t newLen,
-          StepWriter& out) {
+          StepWriter& out, const NewDataDone& done) {
+    constexpr int64_t kDoneEvery = 1 << 20;
+    int64_t doneReported = 0;
+    const PairIndex<Index> pairs(old, oldLen);
     int64_t scan = 0, len = 0, pos = 0;
     int64_t lastScan = 0, lastPos = 0, lastOffset = 0;
     while (scan < newLen) {
         int64_t oldScore = 0;
         int64_t scsc = scan += len;
         for (; scan < newLen; ++scan) {
-            len = search(sa.data(), old, oldLen, nw + scan, newLen - scan, 0, oldLen, pos);
+            int64_t st = 0, en = oldLen;
+            pairs.narrow(nw + scan, newLen - scan, st, en);
+            len = search(sa.data(), old, oldLen, nw + scan, newLen - scan, st, en, pos);
             for (; scsc < scan + len; ++scsc)
                 if (scsc + lastOffset < oldLen && old[scsc + lastOffset] == nw[scsc]) ++oldScore;
             if ((len == oldScore && len != 0) || len > oldScore + 8) break;
@@ -180,24 +217,30 @@ bool diff(const std::vector<Index>& sa, const uint8_t* old, int64_t oldLen, cons
         lastScan = scan - lenB;
         lastPos = pos - lenB;
         lastOffset = pos - scan;
+        // Every later step reads the new data at lastScan or beyond.
+        if (done && lastScan - doneReported >= kDoneEvery) {
+            doneReported = lastScan;
+            done(static_cast<size_t>(lastScan));
+        }
     }
     return out.finish();
 }
 
 template <class Index>
-bool run(const uint8_t* old, size_t oldLen, const uint8_t* nw, size_t newLen, PatchSink& sink) {
+bool run(const uint8_t* old, size_t oldLen, const uint8_t* nw, size_t newLen, PatchSink& sink,
+         const NewDataDone& done) {
     std::vector<Index> sa;
     if (!buildSuffixArray(old, oldLen, sa)) return false;
     StepWriter out(sink);
-    return diff(sa, old, static_cast<int64_t>(oldLen), nw, static_cast<int64_t>(newLen), out);
+    return diff(sa, old, static_cast<int64_t>(oldLen), nw, static_cast<int64_t>(newLen), out, done);
 }
 
 } // namespace
 
 bool bsdiffStream(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
-                  PatchSink& sink) {
-    if (oldLen <= kSuffixArray32Max) return run<int32_t>(oldData, oldLen, newData, newLen, sink);
-    return run<int64_t>(oldData, oldLen, newData, newLen, sink);
+                  PatchSink& sink, const NewDataDone& done) {
+    if (oldLen <= kSuffixArray32Max) return run<int32_t>(oldData, oldLen, newData, newLen, sink, done);
+    return run<int64_t>(oldData, oldLen, newData, newLen, sink, done);
 }
 
 } // namespace korvel

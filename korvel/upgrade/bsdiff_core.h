@@ -4,6 +4,7 @@
 // to a sink; the single-patch writer compresses them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace korvel {
 
@@ -14,8 +15,12 @@ public:
     virtual bool write(const uint8_t* data, size_t len) = 0;
 };
 
+// Told now and then that the new data below a position will not be read again (a caller that maps the new
+// file can let those pages go).
+using NewDataDone = std::function<void(size_t position)>;
+
 // False when the suffix array cannot be built or the sink refuses bytes.
 bool bsdiffStream(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
-                  PatchSink& sink);
+                  PatchSink& sink, const NewDataDone& done = {});
 
 } // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,8 @@ namespace korvel {
 namespace {
 
 constexpr uint32_t kPreset = 5;
+// What a camera's decoder can afford; the host itself always asks for preset 5's 8 MiB.
+constexpr uint32_t kMaxDictionary = 64u << 20;
 
 } // namespace
 
@@ -60,6 +63,15 @@ std::optional<std::vector<uint8_t>> lzmaContainerDecode(const uint8_t* data, siz
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, data + 4, 1) != LZMA_OK)
         return fail("bad dictionary property");
+    // The stream cannot reach back further than the bytes it produced, so a dictionary beyond the raw length
+    // is never used; the decoder would still allocate all of it (up to 4 GiB for the last property).
+    auto* lzmaOptions = static_cast<lzma_options_lzma*>(filters[0].options);
+    if (lzmaOptions->dict_size > kMaxDictionary) {
+        std::free(filters[0].options);
+        return fail("dictionary larger than a camera holds");
+    }
+    lzmaOptions->dict_size =
+        std::min<uint32_t>(lzmaOptions->dict_size, std::max<uint32_t>(rawLen, LZMA_DICT_SIZE_MIN));
     size_t inPos = kLzmaContainerHeaderLen;
     size_t outPos = 0;
     // One spare byte of output tells a stream that yields more than the raw length from one that fits.

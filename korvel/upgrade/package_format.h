@@ -52,8 +52,9 @@ uint32_t storedHdrCrc(const PkgHeader& h);
 // Recomputes and stores `hdrCrc`.
 void sealHeader(PkgHeader& h);
 
-// versionText() (korvel/device/identity.h) writes a packed version as "a.b.c.d", top byte first. The inverse: value = value * 256 + part over one to four dot-separated decimal parts of 0-255 each. Any
-// other text (empty parts, signs, spaces, a part above 255, more than four parts) yields 0.
+// versionText() (korvel/device/identity.h) writes a packed version as "a.b.c.d", top byte first. The inverse:
+// value = value * 256 + part over one to four dot-separated decimal parts of 0-255 each. Any other text
+// (empty parts, signs, spaces, a part above 255, more than four parts) yields 0.
 uint32_t versionFromText(std::string_view text);
 
 // Build-type code sent with the rename command: "release" 0, "test" 1, "debug" 2, anything else 3.

@@ -70,6 +70,13 @@ TEST(LzmaContainer, ReaderReturnsTheRawBytesAndRefusesDamagedContainers) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, raw);
 
+    // A larger dictionary than the encoder's still reads the stream (64 MiB, property 28).
+    std::vector<uint8_t> largerDictionary = *c;
+    largerDictionary[4] = 28;
+    const auto withLarger = lzmaContainerDecode(largerDictionary.data(), largerDictionary.size(), 1 << 20);
+    ASSERT_TRUE(withLarger);
+    EXPECT_EQ(*withLarger, raw);
+
     auto withLength = [&](uint32_t n) {
         std::vector<uint8_t> b = *c;
         for (int i = 0; i < 4; ++i)
@@ -80,6 +87,8 @@ TEST(LzmaContainer, ReaderReturnsTheRawBytesAndRefusesDamagedContainers) {
     magic[0] = 'L';
     std::vector<uint8_t> props = *c;
     props[4] = 41; // above the largest dictionary property
+    std::vector<uint8_t> hugeDictionary = *c;
+    hugeDictionary[4] = 29; // 96 MiB: more than a camera gives its decoder
     std::vector<uint8_t> corrupt = *c;
     corrupt[c->size() / 2] ^= 0xFF;
     std::vector<uint8_t> trailing = *c;
@@ -93,6 +102,7 @@ TEST(LzmaContainer, ReaderReturnsTheRawBytesAndRefusesDamagedContainers) {
         {"header cut", std::vector<uint8_t>(c->begin(), c->begin() + 8), 1 << 20},
         {"magic", magic, 1 << 20},
         {"dictionary property", props, 1 << 20},
+        {"dictionary too large", hugeDictionary, 1 << 20},
         {"stream cut", std::vector<uint8_t>(c->begin(), c->end() - 5), 1 << 20},
         {"corrupt stream", corrupt, 1 << 20},
         {"bytes after the stream", trailing, 1 << 20},
