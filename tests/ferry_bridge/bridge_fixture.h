@@ -85,7 +85,7 @@ protected:
         bridge.reset();
         options.sandbox = sandbox.path().string();
         bridge = camsim::FerryGadgetBridge::start(camera, options);
-        device = platform.openUvc(path);
+        device = platform->openUvc(path);
         ASSERT_TRUE(device);
     }
 
@@ -120,9 +120,9 @@ protected:
     }
 
     TempDir sandbox;
-    camsim::SimPlatform platform;
+    std::shared_ptr<camsim::SimPlatform> platform = std::make_shared<camsim::SimPlatform>();
     std::shared_ptr<camsim::Camera> camera = std::make_shared<camsim::Camera>(camsim::CameraConfig{});
-    std::wstring path = platform.plugUsb(camera);
+    std::wstring path = platform->plugUsb(camera);
     std::unique_ptr<camsim::FerryGadgetBridge> bridge;
     std::unique_ptr<korvel::platform::UvcDevice> device;
 };

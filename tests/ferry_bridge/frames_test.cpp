@@ -50,7 +50,7 @@ const Frame kP2 = {2, 0, 0, 0, 0x51, 0xc0, 0x5b, 0x13, 4, 0, 0, 0, 'F', 'G', 'H'
 const Frame kP3 = {3, 0, 0, 0, 0x80, 0xc2, 0x8a, 0x0b, 2, 0, 0, 0, 'J', 'K'};
 
 TEST_F(FerryBridgeTest, WithNoTransferEveryFrameIsOneByte) {
-    Capture capture(platform, path);
+    Capture capture(*platform, path);
     const auto frames = capture.waitFrames(12);
     ASSERT_GE(frames.size(), 12u);
     for (const Frame& f : frames)
@@ -65,7 +65,7 @@ TEST_F(FerryBridgeTest, FramesCarryTheRangeAndStartOverAfterTheLastPacket) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), state.begin()));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&state[17])), "/log/src");
 
-    Capture capture(platform, path);
+    Capture capture(*platform, path);
     const auto frames = capture.waitFrames(12);
     ASSERT_GE(frames.size(), 12u);
     const std::vector<Frame> cycle = {kP1, kP2, kP3};
@@ -80,7 +80,7 @@ TEST_F(FerryBridgeTest, FramesCarryTheRangeAndStartOverAfterTheLastPacket) {
 TEST_F(FerryBridgeTest, RestartSendsFromTheRequestedPacketAndFinishIdlesTheStream) {
     writeCameraFile("/log/src", "ABCDEFGHIJKL");
     ASSERT_EQ(device->xuSet(4, downloadRequest(0, 1, 10, 4, "/log/src")), 0);
-    Capture capture(platform, path);
+    Capture capture(*platform, path);
     ASSERT_GE(capture.waitFrames(8).size(), 8u);
     ASSERT_EQ(device->xuSet(4, downloadRequest(3, 3, 0, 0)), 0);
     EXPECT_EQ(get(4)[1], 3);
@@ -101,7 +101,7 @@ TEST_F(FerryBridgeTest, EachStreamSessionOpensWithIdleFramesAndStreamOffUnmaps) 
     writeCameraFile("/log/src", "ABCDEFGHIJKL");
     ASSERT_EQ(device->xuSet(4, downloadRequest(0, 1, 10, 4, "/log/src")), 0);
     for (int session = 0; session < 2; ++session) {
-        Capture capture(platform, path);
+        Capture capture(*platform, path);
         const auto frames = capture.waitFrames(6);
         ASSERT_GE(frames.size(), 6u);
         for (size_t i = 0; i < 5; ++i)
@@ -137,7 +137,7 @@ TEST_F(FerryBridgeTest, LargeRangeArrivesWhole) {
         content[i] = static_cast<char>((i * 2654435761u) >> 24);
     writeCameraFile("/app/updater/fw", content);
     ASSERT_EQ(device->xuSet(4, downloadRequest(0, 0, 0, 0x40000, "/app/updater/fw")), 0);
-    Capture capture(platform, path);
+    Capture capture(*platform, path);
     const auto frames = capture.waitFrames(9);
     ASSERT_GE(frames.size(), 9u);
     std::string joined;
