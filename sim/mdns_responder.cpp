@@ -153,8 +153,8 @@ bool asksForService(std::span<const uint8_t> d) {
     return asked;
 }
 
-MdnsResponder::MdnsResponder(MdnsIdentity identity, std::string interfaceAddress)
-    : interfaceAddress_(std::move(interfaceAddress)) {
+MdnsResponder::MdnsResponder(MdnsIdentity identity, std::string interfaceAddress, bool directOnly)
+    : interfaceAddress_(std::move(interfaceAddress)), directOnly_(directOnly) {
     update(identity);
 }
 
@@ -190,6 +190,27 @@ MdnsIdentity MdnsResponder::identity() const {
 
 bool MdnsResponder::start() {
     if (thread_.joinable()) return true;
+    if (!(directOnly_ ? openDirect() : openOnInterface())) {
+        stop();
+        return false;
+    }
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
+bool MdnsResponder::openDirect() {
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(kPort);
+    if (inet_pton(AF_INET, interfaceAddress_.c_str(), &bound.sin_addr) != 1) return false;
+    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    wake_ = eventfd(0, EFD_CLOEXEC);
+    const int on = 1;
+    return socket_ >= 0 && wake_ >= 0 && setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+           bind(socket_, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) == 0;
+}
+
+bool MdnsResponder::openOnInterface() {
     ip_mreqn membership{};
     if (inet_pton(AF_INET, kGroup, &membership.imr_multiaddr) != 1 ||
         inet_pton(AF_INET, interfaceAddress_.c_str(), &membership.imr_address) != 1)
@@ -211,12 +232,7 @@ bool MdnsResponder::start() {
         setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0 &&
         setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &membership, sizeof membership) == 0 &&
         bind(socket_, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) == 0;
-    if (!ready) {
-        stop();
-        return false;
-    }
-    thread_ = std::thread([this] { serve(); });
-    return true;
+    return ready;
 }
 
 void MdnsResponder::stop() {
@@ -255,9 +271,11 @@ void MdnsResponder::answer(const sockaddr_in& querier) {
     group.sin_family = AF_INET;
     group.sin_port = htons(kPort);
     inet_pton(AF_INET, kGroup, &group.sin_addr);
-    for (const sockaddr_in& to : {querier, group})
-        sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-               sizeof to);
+    sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&querier),
+           sizeof querier);
+    if (!directOnly_)
+        sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&group),
+               sizeof group);
     ++answersSent_;
 }
 

@@ -49,8 +49,11 @@ bool asksForService(std::span<const uint8_t> datagram);
 
 class MdnsResponder {
 public:
-    // Serves on the interface that holds `interfaceAddress` (dotted IPv4).
-    MdnsResponder(MdnsIdentity identity, std::string interfaceAddress);
+    // Serves on the interface that holds `interfaceAddress` (dotted IPv4), answering the querier and the
+    // group. With `directOnly` it binds that address itself and answers only the querier: a host that asks
+    // the camera by its address needs no multicast, so each loopback camera (127.0.0.x) can answer on its own
+    // address without root.
+    MdnsResponder(MdnsIdentity identity, std::string interfaceAddress, bool directOnly = false);
     ~MdnsResponder();
     MdnsResponder(const MdnsResponder&) = delete;
     MdnsResponder& operator=(const MdnsResponder&) = delete;
@@ -73,7 +76,11 @@ private:
     void serve();
     void answer(const sockaddr_in& querier);
 
+    bool openDirect();
+    bool openOnInterface();
+
     const std::string interfaceAddress_;
+    const bool directOnly_;
     mutable std::mutex mutex_;
     MdnsIdentity identity_;
     std::vector<uint8_t> announcement_;

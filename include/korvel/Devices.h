@@ -46,8 +46,18 @@ public:
     void setNetDevHeartbeatInterval(int ms);
     // BLE MAC addresses that network scans admit; an empty list admits every camera.
     void setKiteAirWhiteList(std::list<std::string> list);
-    // Requests one network scan: 0, or -1 when scanning is off or a request is still pending.
+    // Requests one network scan: 0, or -1 when scanning is off (and no camera was added by address) or a
+    // request is still pending.
     int startNetworkScanImmediately();
+    // Adds the network camera at a dotted IPv4 address ("192.168.1.20"), for networks where multicast
+    // discovery does not reach it. The camera is asked directly (the discovery question as a unicast
+    // datagram to its port 5353) and joins like a scanned camera: same start-up, arrival notice, heartbeat and
+    // refresh, whether or not mDNS scans are enabled, and the white list does not apply to it. The address is
+    // kept: a camera that leaves (heartbeat) is added again when it answers again. Blocks the caller for up
+    // to about 3 s plus the camera's start-up. Returns 0 when the camera is in the list afterwards (also when
+    // it already was), -1 for text that is not an IPv4 address or a closed registry, -3 when nothing answered
+    // in time or the camera did not start.
+    int addNetworkCamera(const std::string& address);
     // Stops both threads and releases every camera without notices. The registry stays, empty and idle;
     // nothing restarts it. Must not be called from the device-changed callback.
     void close();

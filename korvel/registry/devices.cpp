@@ -84,6 +84,10 @@ void Devices::setKiteAirWhiteList(std::list<std::string> list) {
     d_func()->setWhiteList(std::move(list));
 }
 
+int Devices::addNetworkCamera(const std::string& address) {
+    return d_func()->addNetworkCamera(address);
+}
+
 int Devices::startNetworkScanImmediately() {
     return d_func()->requestNetworkScan();
 }

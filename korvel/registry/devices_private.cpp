@@ -1,5 +1,7 @@
 #include "korvel/registry/devices_private.h"
 
+#include "korvel/log/log.h"
+
 namespace korvel {
 
 DevicesPrivate::DevicesPrivate(Parts parts)
@@ -26,6 +28,7 @@ void DevicesPrivate::start() {
 }
 
 void DevicesPrivate::close() {
+    closed_ = true;
     detection_.stop();
     network_.stop();
     // Closed outside the list lock: closing joins a device's loop thread, whose callbacks may be waiting for
@@ -35,7 +38,15 @@ void DevicesPrivate::close() {
 }
 
 int DevicesPrivate::requestNetworkScan() {
-    return tasks.requestScan(mdnsScanEnabled.load());
+    return tasks.requestScan(mdnsScanEnabled.load() || scanner_->hasDirectCameras());
+}
+
+int DevicesPrivate::addNetworkCamera(const std::string& address) {
+    if (closed_) {
+        KLOGE("the registry is closed, cannot add %s", address.c_str());
+        return -1;
+    }
+    return scanner_->addByAddress(address);
 }
 
 void DevicesPrivate::setWhiteList(std::list<std::string> list) {

@@ -52,6 +52,8 @@ public:
     // A scan request from the application or the detection thread: 0, or -1 when scanning is off or a request
     // is still pending.
     int requestNetworkScan();
+    // Devices::addNetworkCamera: -1 once the registry is closed.
+    int addNetworkCamera(const std::string& address);
     void setHeartbeatIntervalMs(int ms) { heartbeatLimit = heartbeatLimitFromMs(ms); }
     void setWhiteList(std::list<std::string> list);
     std::list<std::string> whiteList() const;
@@ -68,6 +70,7 @@ public:
     const std::shared_ptr<DeviceStarter> starter;
 
 private:
+    std::atomic<bool> closed_{false};
     mutable std::mutex whiteListMutex_;
     std::list<std::string> whiteList_;
     const std::function<std::shared_ptr<platform::Platform>()> host_;

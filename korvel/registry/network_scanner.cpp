@@ -1,5 +1,8 @@
 #include "korvel/registry/network_scanner.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "korvel/base/ascii.h"
@@ -9,6 +12,7 @@
 #include "korvel/registry/devices_private.h"
 #include "korvel/registry/mdns_query_run.h"
 #include "korvel/registry/mdns_sockets.h"
+#include "korvel/registry/mdns_unicast.h"
 #include "korvel/registry/net_device_refresh.h"
 #include "korvel/registry/net_scan_rules.h"
 
@@ -19,6 +23,10 @@ constexpr int kStatusWaits = 4;
 constexpr int kStatusRetryMs = 500;
 // Byte 0 of the status block once the camera has reported its status.
 constexpr unsigned char kStatusReported = 60;
+// A direct query waits this long for the answer, twice: a lost datagram costs one more try, a silent address
+// gives up within three seconds.
+constexpr int kDirectQueryWaitMs = 1500;
+constexpr int kDirectQueryAttempts = 2;
 
 int heartbeatTicksOf(Device& device) {
     DevicePrivate* d = DeviceInternals::of(device);
@@ -39,11 +47,49 @@ public:
 
     void scan() override {
         std::vector<NetDeviceRecord> records;
-        queryNetDeviceRecords(sockets_, registry_.scanPeriod.load(), records);
+        const std::vector<in_addr> direct = directAddresses();
+        // A request that only the cameras added by address brought (scans switched off) sends no multicast.
+        if (registry_.mdnsScanEnabled.load() || direct.empty())
+            queryNetDeviceRecords(sockets_, registry_.scanPeriod.load(), records);
+        for (const in_addr& address : direct)
+            queryCameraAt(address, kDirectQueryWaitMs, kDirectQueryAttempts, records);
         dropSilentCameras();
         for (const NetDeviceRecord& record : walkRecords(records))
             addNetDevice(record);
         KLOGD("scanDevByMdns end...");
+    }
+
+    int addByAddress(const std::string& text) override {
+        in_addr address{};
+        if (!parseIpv4Address(text, address)) {
+            KLOGE("not an IPv4 address: \"%s\"", text.c_str());
+            return -1;
+        }
+        std::vector<NetDeviceRecord> records;
+        if (queryCameraAt(address, kDirectQueryWaitMs, kDirectQueryAttempts, records) <= 0 ||
+            records.empty()) {
+            KLOGW("no camera answered at %s", text.c_str());
+            return -3;
+        }
+        const NetDeviceRecord& record = records.front();
+        if (!recordHasAddress(record)) {
+            KLOGW("the camera at %s gave no usable address", text.c_str());
+            return -3;
+        }
+        rememberDirect(address);
+        const bool known = registry_.devices.locked([&](DeviceList::Devices& list) {
+            Device* device = findNet(list, record.bleMac);
+            if (device) refreshKnown(list, *device, record);
+            return device != nullptr;
+        });
+        if (known) return 0;
+        logNetDeviceRecord(record);
+        return addNetDevice(record) ? 0 : -3;
+    }
+
+    bool hasDirectCameras() const override {
+        std::lock_guard lock(directMutex_);
+        return !direct_.empty();
     }
 
 private:
@@ -70,21 +116,45 @@ private:
             registry_.starter->close(*device);
     }
 
+    static Device* findNet(DeviceList::Devices& list, const std::string& bleMac) {
+        for (const std::shared_ptr<Device>& device : list) {
+            if (device->devMode() == Device::DevModeNet && asciiEqualsIgnoreCase(device->devBleMac(), bleMac))
+                return device.get();
+        }
+        return nullptr;
+    }
+
+    std::vector<in_addr> directAddresses() const {
+        std::lock_guard lock(directMutex_);
+        std::vector<in_addr> out;
+        for (uint32_t a : direct_)
+            out.push_back(in_addr{a});
+        return out;
+    }
+
+    void rememberDirect(const in_addr& address) {
+        std::lock_guard lock(directMutex_);
+        direct_.insert(address.s_addr);
+    }
+
+    // A camera the application named by address is admitted whatever the white list says: the list filters
+    // what scans find, not what the application asks for.
+    bool admitted(const std::list<std::string>& whiteList, const NetDeviceRecord& record) const {
+        if (whiteListAdmits(whiteList, record.bleMac)) return true;
+        in_addr source{};
+        if (!parseIpv4Address(record.sourceIp, source)) return false;
+        std::lock_guard lock(directMutex_);
+        return direct_.count(source.s_addr) != 0;
+    }
+
     // Refreshes the cameras already known; returns the records of new ones, to be added without the lock.
     std::vector<NetDeviceRecord> walkRecords(const std::vector<NetDeviceRecord>& records) {
         const std::list<std::string> whiteList = registry_.whiteList();
         std::vector<NetDeviceRecord> fresh;
         registry_.devices.locked([&](DeviceList::Devices& list) {
             for (const NetDeviceRecord& record : records) {
-                if (!whiteListAdmits(whiteList, record.bleMac)) continue;
-                Device* known = nullptr;
-                for (const std::shared_ptr<Device>& device : list) {
-                    if (device->devMode() == Device::DevModeNet &&
-                        asciiEqualsIgnoreCase(device->devBleMac(), record.bleMac)) {
-                        known = device.get();
-                        break;
-                    }
-                }
+                if (!admitted(whiteList, record)) continue;
+                Device* known = findNet(list, record.bleMac);
                 if (known) {
                     refreshKnown(list, *known, record);
                 } else if (recordHasAddress(record)) {
@@ -106,7 +176,13 @@ private:
         }
     }
 
-    void addNetDevice(const NetDeviceRecord& record) {
+    // True when the camera is in the list afterwards. Scans (network thread) and direct adds (application
+    // threads) come through here one at a time, so one camera never gets two entries.
+    bool addNetDevice(const NetDeviceRecord& record) {
+        std::lock_guard adding(addMutex_);
+        const bool listed = registry_.devices.locked(
+            [&](DeviceList::Devices& list) { return findNet(list, record.bleMac) != nullptr; });
+        if (listed) return true;
         DeviceId id;
         id.wiredIp = record.wiredIp;
         id.wirelessIp = record.wirelessIp;
@@ -124,17 +200,17 @@ private:
         DeviceStarter& starter = *registry_.starter;
         if (starter.open(*device) != 0) {
             KLOGE("add new net device failed");
-            return;
+            return false;
         }
         if (!starter.startUp(*device)) {
             KLOGE("net device init failed: %s", record.deviceName.c_str());
             starter.close(*device);
-            return;
+            return false;
         }
         if (!statusReported(*device)) {
             KLOGW("device wait camera status failed");
             starter.close(*device);
-            return;
+            return false;
         }
 
         const std::string sn = device->devSn();
@@ -144,10 +220,11 @@ private:
         registry_.devices.append(device);
         if (underUpgrade) {
             KLOGD("add net device during upgrade: %s", sn.c_str());
-            return;
+            return true;
         }
         KLOGD("add net device: %s", sn.c_str());
         registry_.notifier.notify(sn, true);
+        return true;
     }
 
     bool statusReported(Device& device) {
@@ -162,6 +239,9 @@ private:
 
     DevicesPrivate& registry_;
     MdnsSocketTable sockets_;
+    std::mutex addMutex_;
+    mutable std::mutex directMutex_;
+    std::set<uint32_t> direct_; // addresses the application added cameras by, network byte order
 };
 
 } // namespace
