@@ -1,6 +1,7 @@
 // camsim: serves simulated network cameras on loopback addresses until SIGINT or SIGTERM.
 //   camsim --count N [--base-ip 127.0.0.10] [--product 3] [--mdns IFADDR]
-// With --mdns the cameras also answer mDNS queries on the interface holding IFADDR.
+// Each camera answers direct discovery queries on its own address; with --mdns they also answer mDNS queries
+// on the interface holding IFADDR.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "sim/camera.h"
 #include "sim/camera_mdns.h"
 #include "sim/loopback.h"
+#include "sim/status_report.h"
 
 namespace {
 
@@ -80,6 +82,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "camsim: cannot serve %s:9999\n", ip->c_str());
             return 1;
         }
+        // Every camera answers direct discovery queries on its own address (Devices::addNetworkCamera,
+        // korvelctl --camera), which needs neither multicast nor root.
+        auto direct = std::make_unique<camsim::MdnsResponder>(camsim::mdnsIdentityFor(camera->config(), *ip),
+                                                              *ip, true);
+        if (!direct->start()) {
+            std::fprintf(stderr, "camsim: cannot answer direct queries on %s:5353\n", ip->c_str());
+            return 1;
+        }
+        announcers.push_back(std::move(direct));
         if (!opt.mdnsInterface.empty()) {
             auto announcer = std::make_unique<camsim::MdnsResponder>(
                 camsim::mdnsIdentityFor(camera->config(), *ip), opt.mdnsInterface);
@@ -94,7 +105,11 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    // A camera reports its status once a host talks to it; the host lists it only after that report.
+    const timespec reportPeriod{0, 250 * 1000 * 1000};
+    while (sigtimedwait(&stopSignals, nullptr, &reportPeriod) < 0) {
+        for (const auto& camera : cameras)
+            if (camera->hostEndpoint()) camera->sendStatus(camsim::encodeStatusReport({}));
+    }
     return 0;
 }

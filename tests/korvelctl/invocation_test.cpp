@@ -135,3 +135,17 @@ TEST(ScriptWords, BlanksSeparateQuotesAndBackslashesGroup) {
     EXPECT_FALSE(splitWords("preset CS1 add 3 \"door", words, error));
     EXPECT_EQ(error, "unterminated \" quote");
 }
+
+TEST(Invocation, NetworkCamerasByAddressAndSimulatedOnes) {
+    Invocation inv;
+    ASSERT_EQ(
+        parse({"--camera", "10.0.0.5", "info", "--camera", "10.0.0.6", "BS1", "--sim-net", "2"}, inv).kind,
+        ParseOutcome::Run);
+    EXPECT_EQ(inv.cameraAddresses, (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
+    EXPECT_EQ(inv.serial, "BS1");
+    EXPECT_EQ(inv.simNetCount, 2);
+    EXPECT_EQ(inv.simulatedCount(), 2);
+
+    Invocation tooMany;
+    EXPECT_EQ(parse({"--sim-net", "9", "list"}, tooMany).kind, ParseOutcome::Error);
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sstream>
+
 #include "run_korvelctl.h"
 
 using korvelctl::test::runKorvelctl;
@@ -150,4 +152,46 @@ TEST(KorvelctlCli, HelpAndControlsNeedNoCamera) {
     ASSERT_EQ(controls.exitCode, 0);
     const Json doc = Json::parse(controls.out);
     EXPECT_EQ(doc["controls"][0]["name"], "brightness");
+}
+
+// Network cameras: --sim-net serves them over real UDP on loopback and adds them by address (their serial
+// numbers carry the network link's first letter, B).
+TEST(KorvelctlCli, SimulatedNetworkCamerasJoinByAddressAndAnswerOverUdp) {
+    const std::string script = "list\n"
+                               "set BS300000000002 brightness 70\n"
+                               "preset BS300000000002 add 4 desk\n"
+                               "preset BS300000000002 list\n"
+                               "status BS300000000002 --watch --count 2\n"
+                               "get BS300000000002 brightness\n";
+    const auto r = runKorvelctl({"--sim-net", "1", "--sim", "1", "--json", "run", writeTempFile(script)});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    std::vector<Json> docs; // one JSON document per command
+    std::istringstream in(r.out);
+    while ((in >> std::ws).peek() != EOF) {
+        Json doc;
+        in >> doc;
+        docs.push_back(doc);
+    }
+    ASSERT_GE(docs.size(), 6u) << r.out;
+    ASSERT_EQ(docs[0]["cameras"].size(), 2u) << docs[0];
+    bool sawNetwork = false;
+    for (const auto& camera : docs[0]["cameras"]) {
+        if (camera["link"] != "network") continue;
+        sawNetwork = true;
+        EXPECT_EQ(camera["serial"], "BS300000000002");
+        EXPECT_EQ(camera["ip"].get<std::string>().rfind("127.", 0), 0u) << camera;
+    }
+    EXPECT_TRUE(sawNetwork) << docs[0];
+    EXPECT_NE(r.out.find("\"desk\""), std::string::npos) << r.out;
+    // The status reports that arrived during the watch carry the new brightness back.
+    EXPECT_EQ(docs.back()["value"], 70) << docs.back();
+}
+
+TEST(KorvelctlCli, CameraAddressesAreCheckedAndASilentOneTimesOut) {
+    const auto bad = runKorvelctl({"--camera", "cam-7", "list"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err, "korvelctl: not an IPv4 address: cam-7\n");
+    const auto silent = runKorvelctl({"--camera", "127.0.0.254", "list"});
+    EXPECT_EQ(silent.exitCode, 5);
+    EXPECT_EQ(silent.err, "korvelctl: no camera answered at 127.0.0.254\n");
 }

@@ -35,9 +35,11 @@ ExitCode listControls(Output& out) {
 }
 
 ExitCode listCameras(Output& out, Devices& devices, const Invocation& inv) {
-    const double wait = inv.waitSeconds >= 0 ? inv.waitSeconds : inv.simCount > 0 ? kSimWait : kListWait;
+    const double wait = inv.waitSeconds >= 0       ? inv.waitSeconds
+                        : inv.simulatedCount() > 0 ? kSimWait
+                                                   : kListWait;
     Json rows = Json::array();
-    for (const auto& device : waitForCameras(devices, static_cast<size_t>(inv.simCount), wait))
+    for (const auto& device : waitForCameras(devices, static_cast<size_t>(inv.simulatedCount()), wait))
         rows.push_back(cameraRow(*device));
     out.result(Json{{"cameras", rows}},
                rows.empty() ? "no cameras found"
@@ -125,13 +127,15 @@ ExitCode readScript(Output& out, const Invocation& top, std::vector<Step>& steps
                                                                                  : parsed.text));
         } else if (step.inv.command == "run") {
             rc = out.fail(kExitUsage, where + "a script cannot run another script");
-        } else if (step.inv.simCount || step.inv.json || step.inv.logLevel) {
-            rc = out.fail(kExitUsage,
-                          where + "--sim, --json and --log-level go on korvelctl's own command line");
+        } else if (step.inv.simCount || step.inv.simNetCount || !step.inv.cameraAddresses.empty() ||
+                   step.inv.json || step.inv.logLevel) {
+            rc = out.fail(kExitUsage, where + "--sim, --sim-net, --camera, --json and --log-level go on "
+                                              "korvelctl's own command line");
         } else {
             step.line = line.substr(first);
             step.inv.json = top.json;
             step.inv.simCount = top.simCount;
+            step.inv.simNetCount = top.simNetCount;
             step.inv.logLevel = top.logLevel;
             if (step.inv.waitSeconds < 0) step.inv.waitSeconds = top.waitSeconds;
             rc = prepareStep(out, step, where);
@@ -153,9 +157,10 @@ public:
     }
 
     ExitCode start(const Invocation& top, const SimStarter& startSim) {
-        if (top.simCount > 0) {
+        std::vector<std::string> addresses;
+        if (top.simulatedCount() > 0) {
             std::string error;
-            simulated_ = startSim(top.simCount, error);
+            simulated_ = startSim(top.simCount, top.simNetCount, addresses, error);
             if (!simulated_) return out_.fail(kExitFailed, "cannot start simulated cameras: " + error);
         }
         try {
@@ -163,8 +168,15 @@ public:
         } catch (const std::system_error& e) {
             return out_.fail(kExitFailed, std::string("cannot start the camera registry: ") + e.what());
         }
-        // Real network cameras are found by mDNS; simulated ones are all on the simulated USB bus.
-        devices_->setEnableMdnsScan(top.simCount == 0);
+        // Real network cameras are found by mDNS; simulated ones are on the simulated USB bus or added by
+        // their loopback addresses.
+        devices_->setEnableMdnsScan(top.simulatedCount() == 0);
+        addresses.insert(addresses.end(), top.cameraAddresses.begin(), top.cameraAddresses.end());
+        for (const std::string& address : addresses) {
+            const int rc = devices_->addNetworkCamera(address);
+            if (rc == -1) return out_.fail(kExitUsage, "not an IPv4 address: " + address);
+            if (rc != 0) return out_.fail(kExitTimedOut, "no camera answered at " + address);
+        }
         return kExitOk;
     }
 
@@ -172,7 +184,9 @@ public:
         const Invocation& inv = step.inv;
         if (inv.command == "controls") return listControls(out_);
         if (inv.command == "list") return listCameras(out_, *devices_, inv);
-        const double wait = inv.waitSeconds >= 0 ? inv.waitSeconds : inv.simCount > 0 ? kSimWait : kFindWait;
+        const double wait = inv.waitSeconds >= 0       ? inv.waitSeconds
+                            : inv.simulatedCount() > 0 ? kSimWait
+                                                       : kFindWait;
         const auto device = waitForCamera(*devices_, inv.serial, wait);
         if (!device) return unknownCamera(out_, *devices_, inv.serial);
         RunContext ctx{out_, log_, inv};

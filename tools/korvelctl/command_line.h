@@ -4,12 +4,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvelctl {
 
-// Starts `count` simulated cameras before the registry starts; the returned object stops them when it goes.
-// Null with `error` set when they cannot be started.
-using SimStarter = std::function<std::shared_ptr<void>(int count, std::string& error)>;
+// Starts `usbCount` simulated USB cameras and `netCount` simulated network cameras before the registry
+// starts; the returned object stops them when it goes. Null with `error` set when they cannot be started;
+// `netAddresses` gets the addresses the network cameras serve on.
+using SimStarter = std::function<std::shared_ptr<void>(
+    int usbCount, int netCount, std::vector<std::string>& netAddresses, std::string& error)>;
 
 int runCommandLine(int argc, const char* const* argv, const SimStarter& startSim);
 

@@ -33,7 +33,9 @@ std::vector<std::string> joinSimCount(int argc, const char* const* argv) {
 
 const char* kDescription =
     "korvelctl finds, inspects and controls the cameras korvel can reach: USB, network and MTP.\n"
-    "With --sim it runs against built-in simulated cameras, so it works on a machine with no camera.";
+    "With --sim (USB) or --sim-net (network) it runs against built-in simulated cameras, so it works on a\n"
+    "machine with no camera. --camera ADDRESS adds a network camera by its address where mDNS does not "
+    "reach.";
 
 } // namespace
 
@@ -46,6 +48,12 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
     app.add_flag("--json", inv.json, "Print JSON for scripts instead of text");
     app.add_flag("--sim{1}", inv.simCount, "Start N simulated USB cameras (default 1) and use them")
         ->check(CLI::Range(1, 8));
+    app.add_option("--sim-net", inv.simNetCount,
+                   "Start N simulated network cameras on loopback (real UDP) and add them by address")
+        ->check(CLI::Range(1, 8));
+    app.add_option("--camera", inv.cameraAddresses,
+                   "Add the network camera at this IPv4 address (repeatable), for networks without mDNS")
+        ->allow_extra_args(false); // one address per --camera, so a serial number after it stays positional
     app.add_option("--wait", inv.waitSeconds, "Seconds to wait for cameras to appear")
         ->check(CLI::Range(0.0, 600.0));
     app.add_option("--log-level", logLevel, "Library log lines to print: off, error, warning, info, debug")

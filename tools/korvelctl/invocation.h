@@ -11,13 +11,17 @@ struct Invocation {
     std::string name;                // get/set: the control; preset/gimbal: the action
     std::vector<std::string> values; // set: the value words; preset/gimbal: the action's arguments
     bool json = false;
-    int simCount = 0;           // --sim [N]: N built-in simulated cameras instead of real ones
+    int simCount = 0;    // --sim [N]: N built-in simulated USB cameras instead of real ones
+    int simNetCount = 0; // --sim-net N: N built-in simulated network cameras, added by address
+    std::vector<std::string> cameraAddresses; // --camera ADDRESS: network cameras added by address
     double waitSeconds = -1;    // how long to wait for cameras to appear; negative: the command's default
     int logLevel = 0;           // library log lines printed to stderr at or below this level; 0 none
     bool watch = false;         // status: keep printing as reports arrive
     double durationSeconds = 0; // status --watch: stop after this long (0: no limit)
     int count = 0;              // status --watch: stop after this many reports (0: no limit)
-    std::string script;         // run: the file of commands ("-": standard input)
+
+    int simulatedCount() const { return simCount + simNetCount; }
+    std::string script; // run: the file of commands ("-": standard input)
 };
 
 struct ParseOutcome {

@@ -1,8 +1,10 @@
 #include "korvelctl/sim_cameras.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <thread>
@@ -10,27 +12,61 @@
 
 #include "korvel/platform/platform.h"
 #include "sim/camera.h"
+#include "sim/camera_mdns.h"
 #include "sim/event_query.h"
+#include "sim/loopback.h"
+#include "sim/mdns_responder.h"
 #include "sim/sim_platform.h"
+#include "sim/status_report.h"
 
 namespace korvelctl {
 namespace {
 
 // The simulated cameras are product type 3, whose status changes the library turns into notifications.
 constexpr int kSimProduct = 3;
-constexpr auto kLifeStep = std::chrono::milliseconds(1000);
+constexpr auto kReportStep = std::chrono::milliseconds(250);
+constexpr unsigned kTicksPerLifeStep = 4; // one life step a second
+
+// A network camera on its own loopback address: UDP on port 9999 and a discovery responder on 5353 that
+// answers the host's direct query.
+struct NetCamera {
+    std::shared_ptr<camsim::Camera> camera;
+    std::unique_ptr<camsim::MdnsResponder> responder;
+    camsim::StatusReport report;
+};
 
 class SimulatedCameras {
 public:
-    explicit SimulatedCameras(int count) {
-        for (int i = 0; i < count; ++i) {
+    SimulatedCameras(int usbCount, int netCount, std::vector<std::string>& addresses, std::string& error) {
+        for (int i = 0; i < usbCount; ++i) {
             auto camera = std::make_shared<camsim::Camera>(
                 camsim::makeCameraConfig(kSimProduct, i + 1, camsim::Link::Usb));
             presetSettings(*camera);
             platform_->plugUsb(camera, L"ZELVIX camsim " + std::to_wstring(i + 1));
             cameras_.push_back(std::move(camera));
         }
-        korvel::platform::setPlatform(platform_);
+        if (usbCount > 0) korvel::platform::setPlatform(platform_);
+        const std::string base = camsim::freeLoopbackAddress(9999);
+        for (int i = 0; i < netCount; ++i) {
+            const std::string address = camsim::loopbackAddress(base, i).value_or("");
+            const camsim::CameraConfig config =
+                camsim::makeCameraConfig(kSimProduct, usbCount + i + 1, camsim::Link::Network);
+            NetCamera net{std::make_shared<camsim::Camera>(config),
+                          std::make_unique<camsim::MdnsResponder>(camsim::mdnsIdentityFor(config, address),
+                                                                  address, true),
+                          factoryReport()};
+            presetSettings(*net.camera);
+            in_addr wired{};
+            if (inet_pton(AF_INET, address.c_str(), &wired) == 1)
+                std::memcpy(net.report.wiredIp.data(), &wired, 4); // network byte order, as written
+            if (address.empty() || !net.camera->serveUdp(address) || !net.responder->start()) {
+                error = "no free loopback address for network camera " + std::to_string(i + 1);
+                ok_ = false;
+                break;
+            }
+            addresses.push_back(address);
+            net_.push_back(std::move(net));
+        }
         life_ = std::thread([this] { live(); });
     }
 
@@ -41,15 +77,80 @@ public:
         }
         wake_.notify_all();
         life_.join();
+        for (NetCamera& net : net_) {
+            net.responder->stop();
+            net.camera->stopUdp();
+        }
     }
 
+    bool ok() const { return ok_; }
+
 private:
-    // One step of every camera's scripted life per second, in a cycle of four.
+    // One step of every camera's scripted life per second, in a cycle of four. Network cameras also report
+    // their status four times a second, as a camera does once a host talks to it.
     void live() {
         std::unique_lock lock(mutex_);
-        for (unsigned step = 0; !wake_.wait_for(lock, kLifeStep, [this] { return stopping_; }); ++step)
+        for (unsigned tick = 1; !wake_.wait_for(lock, kReportStep, [this] { return stopping_; }); ++tick) {
+            const bool lifeStepDue = tick % kTicksPerLifeStep == 0;
+            const unsigned step = tick / kTicksPerLifeStep - 1;
             for (auto& camera : cameras_)
-                lifeStep(*camera, step);
+                if (lifeStepDue) lifeStep(*camera, step);
+            for (NetCamera& net : net_) {
+                if (lifeStepDue) netLifeStep(net, step);
+                report(net);
+            }
+        }
+    }
+
+    // What a camera out of the box reports: automatic white balance, exposure and focus, mid-range image.
+    static camsim::StatusReport factoryReport() {
+        camsim::StatusReport r;
+        r.settings.image = {50, 50, 50, 50, 50, 0, 0, 0, 1, 5000};
+        r.settings.exposureMode = 2;
+        r.settings.autoFocusMode = 1;
+        r.settings.focusPos = 100;
+        r.hasZoom = true;
+        r.zoomMinimum = 100;
+        r.zoomMaximum = 400;
+        r.zoomCurrent = 100;
+        return r;
+    }
+
+    // The report carries the image settings the host changed, so that a getter answered from the host's
+    // status cache reads back what was set.
+    static void report(NetCamera& net) {
+        if (!net.camera->hostEndpoint()) return;
+        static constexpr camsim::Command kImage[] = {
+            camsim::Command::ImageBrightnessSet, camsim::Command::ImageContrastSet,
+            camsim::Command::ImageHueSet, camsim::Command::ImageSaturationSet,
+            camsim::Command::ImageSharpSet};
+        for (size_t k = 0; k < std::size(kImage); ++k) {
+            const auto key = camsim::wireKey(kImage[k], net.camera->v3());
+            const auto stored = key ? net.camera->settings().get(*key) : std::nullopt;
+            if (stored && stored->size() >= 4)
+                net.report.settings.image[k] = static_cast<uint32_t>((*stored)[0] | (*stored)[1] << 8 |
+                                                                     (*stored)[2] << 16 | (*stored)[3] << 24);
+        }
+        net.camera->sendStatus(camsim::encodeStatusReport(net.report));
+    }
+
+    // The network link has no event query: warnings and events go out as they happen.
+    static void netLifeStep(NetCamera& net, unsigned step) {
+        switch (step % 4) {
+        case 0:
+            net.report.switches[0] = !net.report.switches[0];
+            net.report.switches[1] = !net.report.switches[1];
+            break;
+        case 1:
+            net.camera->sendWarning(8);
+            break;
+        case 2:
+            net.camera->sendEvent(20, {static_cast<uint8_t>(step / 4 + 1)});
+            break;
+        default:
+            net.report.trackingMode = (net.report.trackingMode + 1) % 6;
+            break;
+        }
     }
 
     // A camera out of the box answers for its automatic modes; camsim answers a getter once its setter has
@@ -92,6 +193,8 @@ private:
 
     std::shared_ptr<camsim::SimPlatform> platform_ = std::make_shared<camsim::SimPlatform>();
     std::vector<std::shared_ptr<camsim::Camera>> cameras_;
+    std::vector<NetCamera> net_;
+    bool ok_ = true;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -100,12 +203,15 @@ private:
 
 } // namespace
 
-std::shared_ptr<void> startSimulatedCameras(int count, std::string& error) {
-    if (count < 1) {
+std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount,
+                                            std::vector<std::string>& netAddresses, std::string& error) {
+    if (usbCount < 0 || netCount < 0 || usbCount + netCount < 1) {
         error = "at least one camera";
         return nullptr;
     }
-    return std::make_shared<SimulatedCameras>(count);
+    auto cameras = std::make_shared<SimulatedCameras>(usbCount, netCount, netAddresses, error);
+    if (!cameras->ok()) return nullptr;
+    return cameras;
 }
 
 } // namespace korvelctl

@@ -1,12 +1,17 @@
 #pragma once
 // --sim: simulated cameras on the simulated USB bus, installed as the process's platform before the registry
-// starts. While they run, each camera lives a little: its status switches change, it warns, it writes files,
-// so that `status --watch` has something to show.
+// starts. --sim-net: simulated network cameras, each serving real UDP on its own loopback address and
+// answering direct discovery queries there, added to the registry by address. While they run, each camera
+// lives a little: its status switches change, it warns, it reports events, so that `status --watch` has
+// something to show.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvelctl {
 
-std::shared_ptr<void> startSimulatedCameras(int count, std::string& error);
+// Null with `error` set when they cannot be started; `netAddresses` gets the network cameras' addresses.
+std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount,
+                                            std::vector<std::string>& netAddresses, std::string& error);
 
 } // namespace korvelctl
