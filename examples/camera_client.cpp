@@ -1,5 +1,7 @@
 // The smallest application of the library, as the README shows it: get the registry, wait for a camera, call
 // an operation, install callbacks. Built against the shared library and the public headers only.
+//   camera_client [ADDRESS]   with an address, also asks the network camera there directly
+//   (e.g. camera_client 127.0.0.10 against `camsim --count 1`).
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -9,7 +11,7 @@
 
 #include <korvel/korvel.h>
 
-int main() {
+int main(int argc, char** argv) {
     Devices& devices = Devices::get(); // starts USB detection and the network thread
     devices.setEnableMdnsScan(true);   // also look for cameras on the local network
 
@@ -26,6 +28,10 @@ int main() {
             arrived.notify_all();
         },
         nullptr);
+
+    // A camera that mDNS cannot reach is asked by its address: 0 once it is in the list.
+    if (argc > 1 && devices.addNetworkCamera(argv[1]) != 0)
+        std::printf("no camera answered at %s\n", argv[1]);
 
     std::unique_lock lock(mutex);
     if (!arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !serial.empty(); })) {

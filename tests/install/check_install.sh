@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built tree into a temporary prefix, checks what lands where, then builds the example
 # application against the installed library twice, once with find_package and once with pkg-config, and runs
-# both builds.
+# both against a simulated network camera served by the installed camsim on loopback.
 set -euo pipefail
 build="$1" src="$2"
 tmp="$(mktemp -d)"
@@ -45,16 +45,22 @@ export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$src/examples/camera_client.cpp" -o "$tmp/client_pc" \
     $(pkg-config --cflags --libs korvel)
 
-# Both programs load the installed library and run. With no camera present they report that and exit 1.
+# Both programs load the installed library and run against the installed camsim, whose camera they add by
+# its loopback address.
+address="127.0.$((RANDOM % 200 + 20)).$((RANDOM % 200 + 20))"
+"$prefix/bin/camsim" --count 1 --base-ip "$address" >"$tmp/camsim.out" 2>&1 &
+camsim_pid=$!
+trap 'kill "$camsim_pid" 2>/dev/null; wait "$camsim_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 50); do grep -q "$address" "$tmp/camsim.out" && break; sleep 0.1; done
 for client in "$tmp/fp/camera_client" "$tmp/client_pc"; do
     set +e
-    out="$(LD_LIBRARY_PATH="$prefix/$libdir" timeout 60 "$client" 2>&1)"
+    out="$(LD_LIBRARY_PATH="$prefix/$libdir" timeout 60 "$client" "$address" 2>&1)"
     rc=$?
     set -e
-    case "$rc:$out" in
-    0:*arrived* | 1:*"no camera"*) ;;
-    *) echo "$client: exit $rc: $out" >&2; exit 1 ;;
-    esac
+    if [ "$rc" -ne 0 ] || ! grep -q "camera .* arrived" <<<"$out" || ! grep -q "firmware" <<<"$out"; then
+        echo "$client: exit $rc: $out" >&2
+        exit 1
+    fi
     loaded="$(LD_LIBRARY_PATH="$prefix/$libdir" ldd "$client")"
     grep -q "$prefix/$libdir/libkorvel.so.0" <<<"$loaded" || { echo "$client did not load the installed library" >&2; exit 1; }
 done
