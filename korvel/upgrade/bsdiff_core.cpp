@@ -243,4 +243,9 @@ bool bsdiffStream(const uint8_t* oldData, size_t oldLen, const uint8_t* newData,
     return run<int64_t>(oldData, oldLen, newData, newLen, sink, done);
 }
 
+bool bsdiffStreamWide(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
+                      PatchSink& sink) {
+    return run<int64_t>(oldData, oldLen, newData, newLen, sink, {});
+}
+
 } // namespace korvel

@@ -22,5 +22,8 @@ using NewDataDone = std::function<void(size_t position)>;
 // False when the suffix array cannot be built or the sink refuses bytes.
 bool bsdiffStream(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
                   PatchSink& sink, const NewDataDone& done = {});
+// The same with 64-bit suffix positions whatever the size (what data of 2 GiB and more takes); for tests.
+bool bsdiffStreamWide(const uint8_t* oldData, size_t oldLen, const uint8_t* newData, size_t newLen,
+                      PatchSink& sink);
 
 } // namespace korvel

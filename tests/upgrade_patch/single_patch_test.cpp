@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korvel/upgrade/bsdiff.h"
+#include "korvel/upgrade/bsdiff_core.h"
 #include "korvel/upgrade/bspatch.h"
 #include "korvel/upgrade/sign_magnitude.h"
 #include "patch_reader.h"
@@ -180,4 +181,31 @@ TEST(SinglePatch, UnwritablePatchPathFailsWithItsLines) {
     EXPECT_EQ(bsdiffBuffers(b.data(), b.size(), b.data(), b.size(), path), -1);
     EXPECT_TRUE(log.contains("open patch file failed: " + path));
     EXPECT_TRUE(log.containsFragment("error = "));
+}
+
+TEST(SinglePatch, WideSuffixPositionsChooseTheSameSteps) {
+    // Data of 2 GiB and more is sorted with 64-bit positions; on small data both widths must agree.
+    struct Collect : PatchSink {
+        bool write(const uint8_t* data, size_t len) override {
+            bytes.insert(bytes.end(), data, data + len);
+            return true;
+        }
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<uint8_t> old = firmwareLike(50000, 15);
+    const std::vector<uint8_t> nw = withDeleteAndMove(edited(old));
+    Collect narrow, wide;
+    ASSERT_TRUE(bsdiffStream(old.data(), old.size(), nw.data(), nw.size(), narrow));
+    ASSERT_TRUE(bsdiffStreamWide(old.data(), old.size(), nw.data(), nw.size(), wide));
+    EXPECT_FALSE(narrow.bytes.empty());
+    EXPECT_EQ(narrow.bytes, wide.bytes);
+}
+
+TEST(SinglePatch, SinkRefusalStopsTheDifference) {
+    TempDir dir;
+    struct Refuse : PatchSink {
+        bool write(const uint8_t*, size_t) override { return false; }
+    } refuse;
+    const std::vector<uint8_t> old = firmwareLike(5000, 16);
+    EXPECT_FALSE(bsdiffStream(old.data(), old.size(), old.data(), old.size(), refuse));
 }
