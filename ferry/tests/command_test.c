@@ -1,5 +1,6 @@
 /* Upgrade commands, shell commands, start-up and the checksums. */
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "ferry/ferry.h"
@@ -179,6 +180,17 @@ static void run_system_cmd_reports_the_exit_status(void) {
     CHECK_EQ(UG_UVC_MIN_RunSystemCmd("exit 3"), 3);
     CHECK_EQ(UG_UVC_MIN_RunSystemCmd("exit 0"), 0);
     CHECK_EQ(UG_UVC_MIN_RunSystemCmd(NULL), -1);
+    /* With children ignored the status would be lost; the call waits with the default disposition and puts
+     * the caller's back afterwards. */
+    struct sigaction ignore, before, after;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    CHECK_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+    const int status = UG_UVC_MIN_RunSystemCmd("exit 3");
+    sigaction(SIGCHLD, &before, &after);
+    CHECK_EQ(status, 3);
+    CHECK(after.sa_handler == SIG_IGN);
 }
 
 static int open_count;
