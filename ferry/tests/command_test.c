@@ -11,7 +11,10 @@
 static void command(const uint8_t* head, size_t head_len, const char* text, int* result) {
     uint8_t r[60] = {0};
     memcpy(r, head, head_len);
-    if (text) memcpy(r + head_len, text, strlen(text));
+    if (text) {
+        const size_t room = sizeof r - head_len;
+        memcpy(r + head_len, text, strlen(text) < room ? strlen(text) : room);
+    }
     *result = xu_set(5, r);
 }
 

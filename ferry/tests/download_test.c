@@ -10,7 +10,7 @@ static void request(uint8_t req, uint32_t offset, uint32_t len, uint32_t pack, c
         r[5 + i] = (uint8_t)(len >> (8 * i));
         r[9 + i] = (uint8_t)(pack >> (8 * i));
     }
-    if (path) memcpy(r + 13, path, strlen(path));
+    if (path) memcpy(r + 13, path, strlen(path) < 47 ? strlen(path) : 47);
     xu_set(4, r);
 }
 

@@ -13,7 +13,7 @@ static void start_record(uint8_t* r, uint8_t op, uint32_t len, uint16_t pack, co
     r[4] = (uint8_t)(len >> 24);
     r[5] = (uint8_t)pack;
     r[6] = (uint8_t)(pack >> 8);
-    if (name) memcpy(r + 7, name, strlen(name));
+    if (name) memcpy(r + 7, name, strlen(name) < 53 ? strlen(name) : 53); /* the field ends the record */
 }
 
 /* Packet: seq, CRC-16 over header and data with the CRC field zero, len, data. */
