@@ -14,6 +14,7 @@ inline constexpr size_t kFileChunk = 4096;
 
 class FileReader {
 public:
+    // Opens a regular file; anything else (directory, FIFO, device) leaves the reader closed.
     explicit FileReader(const std::string& path);
     ~FileReader();
     FileReader(const FileReader&) = delete;

@@ -9,6 +9,7 @@
 namespace korvel {
 
 class PkgUg;
+class DeferredLog;
 
 class PkgCam {
 public:
@@ -20,6 +21,8 @@ public:
     // area, then each packet header's CRC, its place inside the camera package and the MD5 of its data. Logs
     // the first failure and returns false; on success the packet list is filled and valid() is set.
     bool verify();
+    // verify() with its log lines held in `log`, for a caller that checks other things at the same time.
+    bool check(DeferredLog& log);
 
     // Writes a reduced camera package holding the packets listed in `packetIds` (packet 0 is added at the end
     // when missing), in list order; every packet header with a listed id is copied, so an id listed twice is

@@ -84,7 +84,7 @@ public:
 
 private:
     bool verifyIfNeeded(int failureLevel);
-    bool checkModules(const class FileReader& file, uint64_t fileSize);
+    bool checkContents(const class FileReader& file, uint64_t fileSize);
 
     std::string path_;
     Device::DevInfo devInfo_;

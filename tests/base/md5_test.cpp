@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace korvel;
@@ -84,6 +85,10 @@ TEST(Md5File, RangeBeyondTheFileOrMissingFileGivesNothing) {
     EXPECT_FALSE(md5File(path, 50, UINT64_MAX - 10).has_value());
     EXPECT_FALSE(md5File(dir.file("absent.bin")).has_value());
     EXPECT_FALSE(md5File(dir.path().string()).has_value()); // a directory is not a file
+    // Nor is a FIFO: opening it must not wait for a writer.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(md5File(dir.file("fifo")).has_value());
+    EXPECT_FALSE(FileReader(dir.file("fifo")).isOpen());
 }
 
 TEST(FileReader, ChunksCoverTheRangeInOrder) {

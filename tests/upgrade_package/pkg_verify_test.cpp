@@ -126,6 +126,25 @@ TEST_F(PkgVerify, CorruptedPackagesFailWithTheirLine) {
     }
 }
 
+TEST_F(PkgVerify, OnlyTheFirstFailureInCheckOrderIsReported) {
+    // Package data, a module header and the camera package are all bad; the package digest is checked first.
+    auto cam = buildCameraPackage(packets);
+    cam[2000] ^= 1;
+    auto b = withCamera(cam);
+    b[800] ^= 1;
+    b[512 + 100] ^= 1;
+    EXPECT_FALSE(PkgUg(write(b), info, 0).verify());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text.rfind("md5 check failed: ", 0), 0u);
+
+    // With the package digest made right, the module header comes next; the camera is never reported.
+    log.clear();
+    refreshPackage(b);
+    EXPECT_FALSE(PkgUg(write(b), info, 0).verify());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text.rfind("crc32 check failed for package header: ", 0), 0u);
+}
+
 TEST_F(PkgVerify, MismatchLinesNameStoredThenComputed) {
     auto b = bytes();
     b[800] ^= 1;
