@@ -20,13 +20,28 @@ namespace {
 
 void quietSink(int, const char*, va_list, void*) {}
 
-const std::string& workDir() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvel-fuzz-XXXXXX").string();
+// A private directory for the files of one fuzzing process, removed when the process exits.
+struct WorkDir {
+    WorkDir() {
+        // Memory-backed when there is one: a disk-backed directory makes every run wait for the file system.
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "korvel-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern + "/";
-    }();
-    return dir;
+        path = pattern + "/";
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+const std::string& workDir() {
+    static const WorkDir dir;
+    return dir.path;
 }
 
 void reseal(std::vector<uint8_t>& b, size_t at) {

@@ -50,7 +50,7 @@ bool FileReader::readAt(uint64_t offset, void* out, size_t len) const {
 bool FileReader::forEachChunk(uint64_t offset, uint64_t length, size_t chunk,
                               const std::function<void(const uint8_t*, size_t)>& sink) const {
     if (chunk == 0) return false;
-    std::vector<uint8_t> buf(chunk);
+    std::vector<uint8_t> buf(length < chunk ? static_cast<size_t>(length) : chunk);
     while (length > 0) {
         const size_t n = length < chunk ? static_cast<size_t>(length) : chunk;
         if (!readAt(offset, buf.data(), n)) return false;
