@@ -76,6 +76,11 @@ std::string extractChipPackage(const std::string& file, const std::string& chip,
         if (hdrText(h, pkgfield::chip) == chip) {
             std::string outName = fileName;
             outName.replace(outName.find("All"), 3, chip);
+            // The chip text comes from the camera; it must not lead the output out of the directory.
+            if (chip.find_first_of("/\\") != std::string::npos) {
+                KLOGE("file name invalid: %s", outName.c_str());
+                return {};
+            }
             const std::string output = outDir + outName;
             if (sameFile(output, file)) {
                 KLOGE("open output file failed: %s", output.c_str());

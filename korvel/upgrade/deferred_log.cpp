@@ -7,12 +7,16 @@
 namespace korvel {
 
 void DeferredLog::add(int level, const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    lines_.emplace_back(level, text);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    lines_.emplace_back(level, std::move(text));
 }
 
 void DeferredLog::flush() {

@@ -93,6 +93,14 @@ TEST_F(ChipPackage, BadBundlesFailWithTheirLine) {
     }
 }
 
+TEST_F(ChipPackage, ChipTextNeverLeadsOutOfTheDirectory) {
+    spec.chip = "../escape";
+    const std::string given = write(bytes(), kBundleName);
+    EXPECT_EQ(extractChipPackage(given, "../escape", out.dir()), "");
+    EXPECT_TRUE(log.contains("file name invalid: Zelvix_kite_3P_std_../escape_1.6.1.1.bin"));
+    EXPECT_FALSE(std::filesystem::exists(out.dir() + "../escape_1.6.1.1.bin"));
+}
+
 TEST_F(ChipPackage, MissingFileOrOutputDirectory) {
     EXPECT_EQ(extractChipPackage(dir.file("gone.bin"), "SSC336Q", out.dir()), "");
     EXPECT_TRUE(log.contains("file does not exist: " + dir.file("gone.bin"), kLogWarning));
