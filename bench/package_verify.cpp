@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 #include "korvel/Log.h"
@@ -117,6 +119,14 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// CPU seconds (user + system) of this process's threads, or of its waited-for children.
+double cpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    const auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return tv(u.ru_utime) + tv(u.ru_stime);
+}
+
 void run(const char* layout, size_t plainSize, const std::string& dir) {
     const std::string path = dir + "/Zelvix_kite_3P_std_Hi3516CV500_1.6.1.1.bin";
     {
@@ -127,25 +137,33 @@ void run(const char* layout, size_t plainSize, const std::string& dir) {
     Device::DevInfo info;
     info.productName = "Zelvix_kite_3P";
     const std::string command = "md5sum '" + path + "' > /dev/null";
-    double bestVerify = 1e9, bestMd5sum = 1e9;
+    double bestVerify = 1e9, bestMd5sum = 1e9, cpuVerify = 1e9, cpuMd5sum = 1e9;
     for (int i = 0; i < 5; ++i) {
         auto t0 = Clock::now();
+        double c0 = cpuSeconds(RUSAGE_CHILDREN);
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "md5sum failed\n");
             std::exit(1);
         }
         bestMd5sum = std::min(bestMd5sum, seconds(Clock::now() - t0));
+        cpuMd5sum = std::min(cpuMd5sum, cpuSeconds(RUSAGE_CHILDREN) - c0);
         PkgUg pkg(path, info, 0);
         t0 = Clock::now();
+        c0 = cpuSeconds(RUSAGE_SELF);
         if (!pkg.verify()) {
             std::fprintf(stderr, "verify failed\n");
             std::exit(1);
         }
         bestVerify = std::min(bestVerify, seconds(Clock::now() - t0));
+        cpuVerify = std::min(cpuVerify, cpuSeconds(RUSAGE_SELF) - c0);
     }
     const double mib = static_cast<double>(kTotal) / (1 << 20);
-    std::printf("%-7s verify %7.1f MiB/s   md5sum %7.1f MiB/s   ratio %.2f\n", layout, mib / bestVerify,
-                mib / bestMd5sum, bestMd5sum / bestVerify);
+    // Wall-clock throughput depends on free cores (verification hashes on up to four threads); CPU time per
+    // byte does not.
+    std::printf("%-7s wall: verify %7.1f MiB/s, md5sum %7.1f MiB/s, ratio %.2f   cpu: verify %.3f s, md5sum "
+                "%.3f s, ratio %.2f\n",
+                layout, mib / bestVerify, mib / bestMd5sum, bestMd5sum / bestVerify, cpuVerify, cpuMd5sum,
+                cpuMd5sum / cpuVerify);
     std::filesystem::remove(path);
 }
 
@@ -159,7 +177,7 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf("64 MiB package, best of 5 runs each\n");
+    std::printf("64 MiB package, best of 5 runs each, %u cores\n", std::thread::hardware_concurrency());
     run("camera", 1u << 20, dir);
     run("flat", kTotal - 2 * (1u << 20), dir);
     std::filesystem::remove_all(dir);
