@@ -116,6 +116,34 @@ TEST_F(PkgGenerate, PacketZeroAlwaysThereAndRepeatedWhenListedTwice) {
     EXPECT_FALSE(std::filesystem::exists(twice + ".cam_temp"));
 }
 
+TEST_F(PkgGenerate, RepeatedIdsInTheSourceAreCountedAsWritten) {
+    // Two packets with id 3 and two modules with id 3: every header with a listed id is copied, and the
+    // counts and data offsets must count the copies, not the ids asked for.
+    packets.push_back({3, patternBytes(50, 7)});
+    spec.modules = {{3, patternBytes(1000, 1)}, {1, buildCameraPackage(packets)}, {3, patternBytes(20, 8)}};
+    PkgUg pkg(source(), info, 0);
+    const std::string o = out("g_Hi3516CV500.bin");
+    ASSERT_TRUE(pkg.generatePackage({3, 1}, {3}, o));
+    const auto b = TempDir::read(o);
+    // Three module headers (3, 3, 1): data from 1024; module 3 copies at 1024 and 2024, camera at 2044.
+    EXPECT_EQ(le32At(b, 12), 3u);
+    EXPECT_EQ(le32At(b, 4), 1024u);
+    EXPECT_EQ(le32At(b, 256 + 8), 1024u);
+    EXPECT_EQ(le32At(b, 512 + 8), 2024u);
+    EXPECT_EQ(le32At(b, 768 + 8), 2044u);
+    // Camera package: packets 3, 3, 0 with data from 1024: 100 + 50 + 5000 bytes.
+    const size_t cam = 2044;
+    EXPECT_EQ(le32At(b, cam + 12), 3u);
+    EXPECT_EQ(le32At(b, cam + 4), 1024u);
+    EXPECT_EQ(packetIds(b, cam), (std::vector<uint32_t>{3, 3, 0}));
+    EXPECT_EQ(le32At(b, cam + 8), 1024u + 100 + 50 + 5000);
+    EXPECT_EQ(b.size(), cam + 1024 + 5150);
+    // The output is a well-formed package: its own verification passes once it carries a matching name.
+    const std::string named = out("Zelvix_kite_3P_std_Hi3516CV500_1.6.1.1_dup.bin");
+    std::filesystem::rename(o, named);
+    EXPECT_TRUE(PkgUg(named, info, 0).verify());
+}
+
 TEST_F(PkgGenerate, CameraModuleWithoutPacketsFails) {
     PkgUg pkg(source(), info, 0);
     const std::string o = out("c_Hi3516CV500.bin");
