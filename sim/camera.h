@@ -24,6 +24,7 @@
 #include "sim/preset_forms.h"
 #include "sim/proto_messages.h"
 #include "sim/received_frame.h"
+#include "sim/resource_store.h"
 #include "sim/settings_store.h"
 #include "sim/uvc_controls.h"
 #include "sim/wire_commands.h"
@@ -143,6 +144,13 @@ public:
     int xuGet(uint8_t selector, korvel::platform::XuBlock& block);
     int xuSet(uint8_t selector, const korvel::platform::XuBlock& block);
 
+    // ---- the resource store (mask images and loop videos under "/app/private/") ----
+    // Files go to the camera's own sandbox directory; status byte 26 follows the slots' contents.
+    bool putResource(const std::string& cameraPath, const std::vector<uint8_t>& bytes);
+    bool removeResource(const std::string& cameraPath);
+    std::optional<std::vector<uint8_t>> resource(const std::string& cameraPath) const;
+    std::string resourceSandbox() const;
+
     // ---- video frames for the simulated capture ----
     void queueVideoFrame(std::vector<uint8_t> frame);
     // Waits (library time) for the next queued frame.
@@ -183,6 +191,7 @@ private:
     int hostNode() const;
     bool xuFailureDue(int& code);
     bool statusRefusalDue(uint8_t selector, int& code);
+    bool resourceFailureDue(uint8_t selector, int& code);
     void recordXu(bool set, uint8_t selector, const korvel::platform::XuBlock& block, int result);
     void enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay);
     std::optional<std::vector<uint8_t>> takeDueLocked();
@@ -221,6 +230,7 @@ private:
     std::optional<uint8_t> requestedUpgradeMode_;
     std::deque<std::vector<uint8_t>> videoFrames_;
     std::shared_ptr<UsbHelper> usbHelper_;
+    ResourceStore resources_{cfg_.productType};
     mutable std::mutex udpMutex_;
     std::unique_ptr<UdpServer> udp_;
 };

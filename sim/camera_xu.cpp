@@ -24,6 +24,9 @@ constexpr size_t kPresetAnswerNameMax = 47; // name from byte 13
 
 constexpr size_t kXuRecordLimit = 20000;
 
+// Status byte: which resource slots hold a mask image (bits 0-3) or a loop video (bits 4-7).
+constexpr size_t kStatusResources = 26;
+
 } // namespace
 
 bool Camera::xuFailureDue(int& code) {
@@ -37,6 +40,17 @@ bool Camera::statusRefusalDue(uint8_t selector, int& code) {
     if (selector != kSelectorStatus || faults_.refuseStatusReads <= 0) return false;
     --faults_.refuseStatusReads;
     code = korvel::platform::kErrFailed;
+    return true;
+}
+
+bool Camera::resourceFailureDue(uint8_t selector, int& code) {
+    if (!resources_.servesSelector(selector) || faults_.resourceXuFailures <= 0) return false;
+    if (faults_.resourceXuFailuresAfter > 0) {
+        --faults_.resourceXuFailuresAfter;
+        return false;
+    }
+    --faults_.resourceXuFailures;
+    code = faults_.resourceXuFailureCode;
     return true;
 }
 
@@ -55,12 +69,19 @@ int Camera::xuSet(uint8_t selector, const XuBlock& block) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         int code = kOk;
-        if (xuFailureDue(code)) {
+        if (xuFailureDue(code) || resourceFailureDue(selector, code)) {
             recordXu(true, selector, block, code);
             return code;
         }
         recordXu(true, selector, block, kOk);
-        if (selector == kSelectorPresets) handlePresetBlock(block);
+        if (selector == kSelectorPresets) {
+            handlePresetBlock(block);
+        } else if (resources_.servesSelector(selector)) {
+            // The status byte follows the store when a file arrives; a test may have set it apart before.
+            const uint8_t before = resources_.flags();
+            resources_.set(selector, block, faults_);
+            if (resources_.flags() != before) status_[kStatusResources] = resources_.flags();
+        }
     }
     changed_.notify_all();
     // A message block holds one host frame; only its first 60 bytes ever arrive.
@@ -79,7 +100,7 @@ int Camera::xuGet(uint8_t selector, XuBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
     block.fill(0);
     int code = kOk;
-    if (xuFailureDue(code) || statusRefusalDue(selector, code)) {
+    if (xuFailureDue(code) || statusRefusalDue(selector, code) || resourceFailureDue(selector, code)) {
         recordXu(false, selector, block, code);
         return code;
     }
@@ -101,6 +122,7 @@ int Camera::xuGet(uint8_t selector, XuBlock& block) {
         }
         break;
     default:
+        if (resources_.servesSelector(selector)) block = resources_.get(selector, faults_);
         break;
     }
     recordXu(false, selector, block, kOk);
@@ -153,6 +175,30 @@ XuBlock Camera::presetAnswerLocked(uint8_t id) const {
 std::map<uint8_t, XuPreset> Camera::xuPresets() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return presets_;
+}
+
+bool Camera::putResource(const std::string& cameraPath, const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool ok = resources_.put(cameraPath, bytes);
+    status_[kStatusResources] = resources_.flags();
+    return ok;
+}
+
+bool Camera::removeResource(const std::string& cameraPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool ok = resources_.remove(cameraPath);
+    status_[kStatusResources] = resources_.flags();
+    return ok;
+}
+
+std::optional<std::vector<uint8_t>> Camera::resource(const std::string& cameraPath) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resources_.file(cameraPath);
+}
+
+std::string Camera::resourceSandbox() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resources_.sandboxDir();
 }
 
 void Camera::queueVideoFrame(std::vector<uint8_t> frame) {

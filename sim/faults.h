@@ -38,6 +38,22 @@ struct Faults {
     int refuseStatusReads = 0;
     // The next N queued video frames are never delivered.
     int loseVideoFrames = 0;
+
+    // Resource file transfer over the extension unit.
+    // The next N transfers on the resource selectors (download 4; upload 3, or 5 on product type 2) fail with
+    // resourceXuFailureCode once resourceXuFailuresAfter more of them have passed; other selectors still
+    // work.
+    int resourceXuFailures = 0;
+    int resourceXuFailuresAfter = 0;
+    int resourceXuFailureCode = korvel::platform::kErrFailed;
+    // The camera skips the next N download data blocks it would send: the host sees the one after.
+    int loseDownloadBlocks = 0;
+    // The next N download data blocks leave the camera with one data byte changed after their CRC was made.
+    int corruptDownloadBlocks = 0;
+    // The next N upload data blocks from the host never reach the camera's store.
+    int loseUploadBlocks = 0;
+    // The next N upload data blocks arrive with one byte changed, so that their CRC does not match.
+    int corruptUploadBlocks = 0;
 };
 
 } // namespace camsim

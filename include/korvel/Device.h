@@ -168,10 +168,28 @@ public:
     int stateCnt() const;
     void nextRefreshDevStatus(int count);
 
-    // ---- local resource paths (slots below kResMaxNum) ----
+    // ======== resource file transfer ========
+    // The camera's four resource slots, each holding a mask image or a loop video, fetched to and sent from
+    // local files over the USB link's extension unit. The device's loop thread serves one request per round
+    // while the camera runs its main system and reports through the callbacks below.
+    // The thumbnail path and the full-size path of a slot below kResMaxNum; other slots are ignored and read
+    // back empty.
     void setLocalResourcePath(std::string thumbnailPath, std::string resourcePath, unsigned slot);
     std::string localFileMiniPath(int slot) const;
     std::string localFilePath(int slot) const;
+    // Adds a download request (thumbnail 0x1-0x8, mask image 0x10-0x80, loop video 0x1000-0x8000) or an
+    // upload request (mask image 0x100-0x800, loop video 0x10000-0x80000); false for any other value.
+    bool startFileDownloadAsync(FileType type);
+    bool startFileUploadAsync(FileType type);
+    // Called on the loop thread with (user, file type, result) when a download request ends: 0 fetched, 1 the
+    // local file already equals the camera's, -1 nothing to fetch, -2 failed, -3 the slot holds the other
+    // kind, -4 the camera reported an unusable name. A failed download leaves the local file as it was. A
+    // thumbnail is tried up to three times and reported after each attempt.
+    void setFileDownloadCallback(std::function<void(void*, unsigned, int)> fn, void* user);
+    // Called on the loop thread with (user, value): progress 10, 20, ..., 90 while sending, then 100 on
+    // success or -3 on failure.
+    void setFileUploadCallback(std::function<void(void*, int)> fn, void* user);
+    // ======== end of resource file transfer ========
 
     // ---- notifications ----
     // An empty function clears the callback. Set them before the device is in use.

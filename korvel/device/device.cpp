@@ -217,22 +217,6 @@ void Device::nextRefreshDevStatus(int count) {
     d_func()->conn->loop().nextRefreshDevStatus(count);
 }
 
-void Device::setLocalResourcePath(std::string thumbnailPath, std::string resourcePath, unsigned slot) {
-    if (slot >= kResMaxNum) return;
-    d_func()->miniPaths[slot] = std::move(thumbnailPath);
-    d_func()->paths[slot] = std::move(resourcePath);
-}
-
-std::string Device::localFileMiniPath(int slot) const {
-    return slot >= 0 && slot < static_cast<int>(kResMaxNum) ? d_func()->miniPaths[static_cast<size_t>(slot)]
-                                                            : std::string();
-}
-
-std::string Device::localFilePath(int slot) const {
-    return slot >= 0 && slot < static_cast<int>(kResMaxNum) ? d_func()->paths[static_cast<size_t>(slot)]
-                                                            : std::string();
-}
-
 void Device::setDevStatusCallbackFunc(StatusCallback fn, void* user) {
     d_func()->state.setStatusCallback(std::move(fn), user);
 }

@@ -18,6 +18,7 @@
 #include "korvel/device/device_command_target.h"
 #include "korvel/device/device_state.h"
 #include "korvel/device/identity.h"
+#include "korvel/device/resource_transfer.h"
 #include "korvel/device/status_dispatch.h"
 #include "korvel/protocol/device_connection.h"
 #include "korvel/protocol/engine_host.h"
@@ -64,6 +65,7 @@ public:
     void onUnsolicited(const DevMsg& msg) override;
     int devSysType() const override { return sysType.load(); }
     void statusPollStep() override;
+    void fileTransferSteps() override;
     std::string devSn() const override { return serialNumber(); }
 
     Device* const q;
@@ -85,8 +87,8 @@ public:
     DeviceId id;
 
     int upgradeNeededState = -1;
-    std::array<std::string, Device::kResMaxNum> miniPaths;
-    std::array<std::string, Device::kResMaxNum> paths;
+    // Resource paths, file callbacks and the resource step (file_transfer_steps.cpp runs it).
+    ResourceTransfer resources;
 
     std::atomic<int> productType;
     int protoVersion = 0;

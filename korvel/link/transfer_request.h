@@ -1,7 +1,8 @@
 #pragma once
 // A pending network file transfer (fetching the camera's log archive, or a host file for the camera's
 // storage); the network file-transfer step carries it out and clears it. A new request while one runs
-// replaces the path, and the running one finishes with the new path.
+// replaces the path, and the running one finishes with the new path. The lock is the device's file-request
+// lock, shared with the resource request word (FileRequests).
 #include <mutex>
 #include <string>
 
@@ -9,6 +10,10 @@ namespace korvel {
 
 class TransferRequest {
 public:
+    explicit TransferRequest(std::mutex& lock) : mutex_(lock) {}
+    TransferRequest(const TransferRequest&) = delete;
+    TransferRequest& operator=(const TransferRequest&) = delete;
+
     void request(std::string path) {
         std::lock_guard<std::mutex> lock(mutex_);
         path_ = std::move(path);
@@ -28,7 +33,10 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
+    friend class FileRequests;
+    bool pendingLocked() const { return pending_; }
+
+    std::mutex& mutex_;
     std::string path_;
     bool pending_ = false;
 };

@@ -3,8 +3,8 @@
 // the loop thread. The device object owns one and supplies the EngineHost.
 #include <cstdint>
 
+#include "korvel/link/file_requests.h"
 #include "korvel/link/links.h"
-#include "korvel/link/transfer_request.h"
 #include "korvel/protocol/engine.h"
 #include "korvel/protocol/engine_host.h"
 #include "korvel/protocol/loop_thread.h"
@@ -34,9 +34,11 @@ public:
     Links& links() { return links_; }
     Engine& engine() { return engine_; }
     LoopThread& loop() { return loop_; }
-    TransferRequest& logDownload() { return logDownload_; }
+    TransferRequest& logDownload() { return fileRequests_.logDownload(); }
     // A host file for the camera's storage (uploadFileToAppSd).
-    TransferRequest& appSdUpload() { return appSdUpload_; }
+    TransferRequest& appSdUpload() { return fileRequests_.appSdUpload(); }
+    // Every pending file transfer, the resource requests included, under one lock.
+    FileRequests& fileRequests() { return fileRequests_; }
 
 private:
     EngineHost& host_;
@@ -44,8 +46,7 @@ private:
     Links links_;
     Engine engine_;
     LoopThread loop_;
-    TransferRequest logDownload_;
-    TransferRequest appSdUpload_;
+    FileRequests fileRequests_;
 };
 
 } // namespace korvel
