@@ -192,6 +192,8 @@ private:
     bool xuFailureDue(int& code);
     bool statusRefusalDue(uint8_t selector, int& code);
     bool resourceFailureDue(uint8_t selector, int& code);
+    // Sleeps for the slow-camera fault on the resource selectors (takes and releases the lock itself).
+    void resourceDelay(uint8_t selector);
     void recordXu(bool set, uint8_t selector, const korvel::platform::XuBlock& block, int result);
     void enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay);
     std::optional<std::vector<uint8_t>> takeDueLocked();

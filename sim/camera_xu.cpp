@@ -59,6 +59,15 @@ void Camera::recordXu(bool set, uint8_t selector, const XuBlock& block, int resu
     if (xuTransfers_.size() > kXuRecordLimit) xuTransfers_.pop_front();
 }
 
+void Camera::resourceDelay(uint8_t selector) {
+    std::chrono::milliseconds delay{0};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (resources_.servesSelector(selector)) delay = faults_.resourceXuDelay;
+    }
+    if (delay.count() > 0) korvel::Clock::sleepFor(delay);
+}
+
 int Camera::xuSet(uint8_t selector, const XuBlock& block) {
     if (auto helper = usbHelper()) {
         const int result = helper->xuSet(selector, block);
@@ -66,6 +75,7 @@ int Camera::xuSet(uint8_t selector, const XuBlock& block) {
         recordXu(true, selector, block, result);
         return result;
     }
+    resourceDelay(selector);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         int code = kOk;
@@ -97,6 +107,7 @@ int Camera::xuGet(uint8_t selector, XuBlock& block) {
         recordXu(false, selector, block, result);
         return result;
     }
+    resourceDelay(selector);
     std::lock_guard<std::mutex> lock(mutex_);
     block.fill(0);
     int code = kOk;

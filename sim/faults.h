@@ -2,6 +2,7 @@
 // Ways the camera misbehaves on request. Tests change them through Camera::editFaults / setFaults, which take
 // the camera's lock (an edit function must not call the camera).
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <utility>
@@ -46,12 +47,18 @@ struct Faults {
     int resourceXuFailures = 0;
     int resourceXuFailuresAfter = 0;
     int resourceXuFailureCode = korvel::platform::kErrFailed;
-    // The camera skips the next N download data blocks it would send: the host sees the one after.
-    int loseDownloadBlocks = 0;
+    // Every transfer on the resource selectors takes this long (library time): a slow camera.
+    std::chrono::milliseconds resourceXuDelay{0};
+    // Download packets the camera skips the first time it comes to them: the host sees the one after. The
+    // last packet is never skipped.
+    std::set<uint32_t> loseDownloadPackets;
     // The next N download data blocks leave the camera with one data byte changed after their CRC was made.
     int corruptDownloadBlocks = 0;
-    // The next N upload data blocks from the host never reach the camera's store.
-    int loseUploadBlocks = 0;
+    // The next N download information blocks give a CRC-32 that does not match the file (as when the file
+    // changes while it is sent).
+    int wrongInfoCrc = 0;
+    // Upload packets lost the first time the host sends them.
+    std::set<uint32_t> loseUploadPackets;
     // The next N upload data blocks arrive with one byte changed, so that their CRC does not match.
     int corruptUploadBlocks = 0;
 };

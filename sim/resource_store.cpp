@@ -149,16 +149,19 @@ XuBlock ResourceStore::downloadGet(Faults& faults) {
         korvel::putLe32(&out[2], download_.packets);
         korvel::putLe32(&out[6], static_cast<uint32_t>(download_.content.size()));
         korvel::putLe16(&out[10], static_cast<uint16_t>(kChunk));
-        korvel::putLe32(&out[12], korvel::crc32(download_.content.data(), download_.content.size()));
+        uint32_t crc = korvel::crc32(download_.content.data(), download_.content.size());
+        if (faults.wrongInfoCrc > 0) {
+            --faults.wrongInfoCrc;
+            crc ^= 1;
+        }
+        korvel::putLe32(&out[12], crc);
         const size_t n = std::min(download_.path.size(), kInfoNameMax);
         std::memcpy(&out[16], download_.path.data(), n);
         return out;
     }
     if (!download_.present || download_.packets == 0) return out;
-    if (faults.loseDownloadBlocks > 0 && download_.next < download_.packets) {
-        --faults.loseDownloadBlocks;
+    while (download_.next < download_.packets && faults.loseDownloadPackets.erase(download_.next) > 0)
         ++download_.next;
-    }
     // Past the end the camera's register keeps its last block.
     const uint32_t packet = std::min(download_.next, download_.packets);
     out = dataBlock(packet);
@@ -216,15 +219,12 @@ void ResourceStore::uploadSet(const XuBlock& b, Faults& faults) {
 
 void ResourceStore::uploadData(XuBlock b, Faults& faults) {
     if (upload_.state != kReceiving) return;
-    if (faults.loseUploadBlocks > 0) {
-        --faults.loseUploadBlocks;
-        return;
-    }
+    const uint32_t packet = korvel::getLe32(&b[1]);
+    if (faults.loseUploadPackets.erase(packet) > 0) return;
     if (faults.corruptUploadBlocks > 0) {
         --faults.corruptUploadBlocks;
         b[kDataStart] ^= 0x5A;
     }
-    const uint32_t packet = korvel::getLe32(&b[1]);
     const uint16_t crc = korvel::getLe16(&b[5]);
     const uint16_t n = korvel::getLe16(&b[7]);
     if (packet < 1 || packet > upload_.packets) return;
