@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkPreset(preset);
     }
     platform::XuBlock block{};
-    std::memcpy(block.data(), buf.data(), size < block.size() ? size : block.size());
+    if (size > 0) std::memcpy(block.data(), buf.data(), size < block.size() ? size : block.size());
     if (parsePresetQueryBlock(block, preset) == 0) checkPreset(preset);
 
     DevDataArray array;

@@ -30,7 +30,7 @@ std::string_view usedName(const PresetPosInfo& info) {
 // Stores up to kPresetNameMax bytes as the record's zero-terminated name.
 void storeName(const void* bytes, size_t length, PresetPosInfo& out) {
     const size_t kept = std::min(length, kPresetNameMax);
-    std::memcpy(out.name, bytes, kept);
+    if (kept > 0) std::memcpy(out.name, bytes, kept); // an empty name may come with no buffer at all
     out.name[kept] = '\0';
     out.nameLen = static_cast<int32_t>(kept);
 }
