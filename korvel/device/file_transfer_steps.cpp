@@ -13,7 +13,7 @@ constexpr int kProductWren2 = ZelvixWren2;
 // The resource step's view of the device.
 class DeviceResourcePort : public ResourceStepPort {
 public:
-    explicit DeviceResourcePort(DevicePrivate& d) : d_(d) {}
+    explicit DeviceResourcePort(DevicePrivate& d) : d_(d), xu_(*d.conn) {}
 
     uint32_t takeRequest() override { return d_.conn->fileRequests().takeFirstResource(kResourceOrder); }
     void requestAgain(uint32_t bit) override { d_.conn->fileRequests().addResources(bit); }
@@ -22,19 +22,20 @@ public:
     std::string thumbnailPath(unsigned slot) override { return d_.resources.thumbnailPath(slot); }
     std::string fullPath(unsigned slot) override { return d_.resources.fullPath(slot); }
     int download(const std::string& localPath, const std::string& cameraPath, bool thumbnail) override {
-        return xuFileDownload(*d_.conn, localPath, cameraPath, thumbnail, d_.resources.transferState);
+        return xuFileDownload(xu_, localPath, cameraPath, thumbnail, d_.resources.transferState);
     }
     bool upload(const std::string& localPath, const std::string& cameraPath) override {
         // Product type 2 takes resource uploads on the upgrade-command selector.
         const uint8_t selector = productType() == kProductWren2 ? kXuUpgradeCmd : kXuUpload;
         return xuFileUpload(
-            *d_.conn, selector, localPath, cameraPath,
-            [this](int value) { d_.resources.reportUpload(value); }, d_.resources.transferState);
+            xu_, selector, localPath, cameraPath, [this](int value) { d_.resources.reportUpload(value); },
+            d_.resources.transferState);
     }
     void downloadEnded(uint32_t bit, int result) override { d_.resources.reportDownload(bit, result); }
 
 private:
     DevicePrivate& d_;
+    ConnectionXuPort xu_;
 };
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "korvel/link/usb_link.h"
 #include "korvel/link/xu_file_blocks.h"
 #include "korvel/link/xu_file_transfer.h"
-#include "korvel/link/xu_operations.h"
 #include "korvel/log/log.h"
 
 namespace korvel {
@@ -27,14 +26,14 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 class Download {
 public:
-    Download(DeviceConnection& conn, const std::string& localPath, const std::string& cameraPath)
-        : conn_(conn), localPath_(localPath), cameraPath_(cameraPath) {}
+    Download(XuPort& xu, const std::string& localPath, const std::string& cameraPath)
+        : xu_(xu), localPath_(localPath), cameraPath_(cameraPath) {}
 
     int run(bool thumbnail, std::atomic<int>& transferState);
 
 private:
-    bool write(const XuFileBlock& block) { return uvcExtSet(conn_, kXuDownload, block.data()) == 0; }
-    bool read(XuFileBlock& block) { return uvcExtGet(conn_, kXuDownload, block.data()) == 0; }
+    bool write(const XuFileBlock& block) { return xu_.set(kXuDownload, block.data()) == 0; }
+    bool read(XuFileBlock& block) { return xu_.get(kXuDownload, block.data()) == 0; }
     bool finish() { return write(finishBlock()); }
     // Every failure leaves the camera's transfer state with the finish block.
     int fail(int result) {
@@ -45,7 +44,7 @@ private:
     int complete(const DownloadInfo& info, const std::vector<uint8_t>& bytes, long long start,
                  std::atomic<int>& transferState);
 
-    DeviceConnection& conn_;
+    XuPort& xu_;
     const std::string& localPath_;
     const std::string& cameraPath_;
 };
@@ -182,9 +181,9 @@ long long transferTickMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-int xuFileDownload(DeviceConnection& conn, const std::string& localPath, const std::string& cameraPath,
-                   bool thumbnail, std::atomic<int>& transferState) {
-    return Download(conn, localPath, cameraPath).run(thumbnail, transferState);
+int xuFileDownload(XuPort& xu, const std::string& localPath, const std::string& cameraPath, bool thumbnail,
+                   std::atomic<int>& transferState) {
+    return Download(xu, localPath, cameraPath).run(thumbnail, transferState);
 }
 
 } // namespace korvel

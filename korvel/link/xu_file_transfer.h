@@ -11,6 +11,25 @@ namespace korvel {
 
 class DeviceConnection;
 
+// The extension-unit transfers of a file transfer, 60 bytes each: 0 or -1.
+class XuPort {
+public:
+    virtual ~XuPort() = default;
+    virtual int get(uint8_t selector, uint8_t* block60) = 0;
+    virtual int set(uint8_t selector, const uint8_t* block60) = 0;
+};
+
+// The device's extension unit through its connection (off the USB video link every transfer fails, logged).
+class ConnectionXuPort : public XuPort {
+public:
+    explicit ConnectionXuPort(DeviceConnection& conn) : conn_(conn) {}
+    int get(uint8_t selector, uint8_t* block60) override;
+    int set(uint8_t selector, const uint8_t* block60) override;
+
+private:
+    DeviceConnection& conn_;
+};
+
 // Download results.
 constexpr int kDownloadDone = 0;
 constexpr int kDownloadUnchanged = 1; // the local file already equals the camera's
@@ -48,14 +67,13 @@ constexpr DownloadShape kFullFileShape{1536, 864, 0};
 // Fetches the camera file into localPath. The file arrives in a temporary file beside localPath and replaces
 // it only when it is complete and its CRC-32 equals the camera's; any failure leaves the old local file as it
 // was.
-int xuFileDownload(DeviceConnection& conn, const std::string& localPath, const std::string& cameraPath,
-                   bool thumbnail, std::atomic<int>& transferState);
+int xuFileDownload(XuPort& xu, const std::string& localPath, const std::string& cameraPath, bool thumbnail,
+                   std::atomic<int>& transferState);
 
 // Sends localPath to the camera on `selector`, reporting progress 10 .. 90, then kUploadSucceeded or
 // kUploadFailed through `report` (which may be empty). True on success.
-bool xuFileUpload(DeviceConnection& conn, uint8_t selector, const std::string& localPath,
-                  const std::string& cameraPath, const std::function<void(int)>& report,
-                  std::atomic<int>& transferState);
+bool xuFileUpload(XuPort& xu, uint8_t selector, const std::string& localPath, const std::string& cameraPath,
+                  const std::function<void(int)>& report, std::atomic<int>& transferState);
 
 // Clock milliseconds as the transfers log and limit them.
 long long transferTickMs();

@@ -9,7 +9,6 @@
 #include "korvel/link/local_files.h"
 #include "korvel/link/xu_file_blocks.h"
 #include "korvel/link/xu_file_transfer.h"
-#include "korvel/link/xu_operations.h"
 #include "korvel/log/log.h"
 
 namespace korvel {
@@ -24,16 +23,16 @@ constexpr int kProgressStep = 10;
 
 class Upload {
 public:
-    Upload(DeviceConnection& conn, uint8_t selector, const std::string& cameraPath,
+    Upload(XuPort& xu, uint8_t selector, const std::string& cameraPath,
            const std::function<void(int)>& report, std::atomic<int>& transferState)
-        : conn_(conn), selector_(selector), cameraPath_(cameraPath), report_(report),
+        : xu_(xu), selector_(selector), cameraPath_(cameraPath), report_(report),
           transferState_(transferState) {}
 
     bool run(const std::string& localPath);
 
 private:
-    bool write(const XuFileBlock& block) { return uvcExtSet(conn_, selector_, block.data()) == 0; }
-    bool read(XuFileBlock& block) { return uvcExtGet(conn_, selector_, block.data()) == 0; }
+    bool write(const XuFileBlock& block) { return xu_.set(selector_, block.data()) == 0; }
+    bool read(XuFileBlock& block) { return xu_.get(selector_, block.data()) == 0; }
     void report(int value) {
         if (report_) report_(value);
     }
@@ -62,7 +61,7 @@ private:
     bool periodicCheck(int& errors);
     bool awaitCompletion();
 
-    DeviceConnection& conn_;
+    XuPort& xu_;
     const uint8_t selector_;
     const std::string& cameraPath_;
     const std::function<void(int)>& report_;
@@ -193,10 +192,9 @@ bool Upload::awaitCompletion() {
 
 } // namespace
 
-bool xuFileUpload(DeviceConnection& conn, uint8_t selector, const std::string& localPath,
-                  const std::string& cameraPath, const std::function<void(int)>& report,
-                  std::atomic<int>& transferState) {
-    return Upload(conn, selector, cameraPath, report, transferState).run(localPath);
+bool xuFileUpload(XuPort& xu, uint8_t selector, const std::string& localPath, const std::string& cameraPath,
+                  const std::function<void(int)>& report, std::atomic<int>& transferState) {
+    return Upload(xu, selector, cameraPath, report, transferState).run(localPath);
 }
 
 } // namespace korvel

@@ -26,13 +26,13 @@ protected:
         rig = startedRig(SimLink::Usb, ZelvixKiteAir);
         ASSERT_TRUE(rig);
     }
-    DeviceConnection& conn() { return *rig->d().conn; }
     int download(const std::string& local, const std::string& camera, bool thumbnail = false) {
-        return xuFileDownload(conn(), local, camera, thumbnail, state);
+        ConnectionXuPort xu(*rig->d().conn);
+        return xuFileDownload(xu, local, camera, thumbnail, state);
     }
     bool upload(const std::string& local, const std::string& camera, uint8_t selector = kUploadSelector) {
-        return xuFileUpload(
-            conn(), selector, local, camera, [this](int v) { reported.push_back(v); }, state);
+        ConnectionXuPort xu(*rig->d().conn);
+        return xuFileUpload(xu, selector, local, camera, [this](int v) { reported.push_back(v); }, state);
     }
     // The extension-unit transfers of the resource selectors, oldest first.
     std::vector<camsim::XuTransfer> resourceTransfers() const {
