@@ -88,7 +88,10 @@ int Download::run(bool thumbnail, std::atomic<int>& transferState) {
         return kDownloadUnchanged;
     }
     // The local file stays until the new one is complete and checked.
-    if (info.name.size() < kShortestName) return fail(kDownloadBadName);
+    if (info.name.size() < kShortestName) {
+        KLOGE("File name is unusable: %s", info.name.c_str());
+        return fail(kDownloadBadName);
+    }
     const uint32_t limit = endsWith(cameraPath_, ".jpg") ? kDownloadJpgLimit : kDownloadLimit;
     if (info.size >= limit) {
         KLOGE("File size is too large: %d", static_cast<int>(info.size));
@@ -111,6 +114,10 @@ int Download::receive(const DownloadInfo& info, long long start, std::atomic<int
             return fail(kDownloadFailed);
         }
         if (bytes.size() >= info.size) return complete(info, bytes, start, transferState);
+        if (xu_.stopping()) {
+            KLOGW("transfer stopped: %s", cameraPath_.c_str());
+            return fail(kDownloadFailed);
+        }
 
         if (!read(block)) {
             KLOGE("QUEN_UVC_XU_CTRL_FILE_DOWNLOAD failed");

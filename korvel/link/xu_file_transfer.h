@@ -17,6 +17,8 @@ public:
     virtual ~XuPort() = default;
     virtual int get(uint8_t selector, uint8_t* block60) = 0;
     virtual int set(uint8_t selector, const uint8_t* block60) = 0;
+    // True once the transfer should give up: the device is closing.
+    virtual bool stopping() const { return false; }
 };
 
 // The device's extension unit through its connection (off the USB video link every transfer fails, logged).
@@ -25,6 +27,8 @@ public:
     explicit ConnectionXuPort(DeviceConnection& conn) : conn_(conn) {}
     int get(uint8_t selector, uint8_t* block60) override;
     int set(uint8_t selector, const uint8_t* block60) override;
+    // The device's loop is being stopped: a transfer running on it must not hold up the close.
+    bool stopping() const override;
 
 private:
     DeviceConnection& conn_;

@@ -57,6 +57,11 @@ private:
         return true;
     }
     long long elapsed() const { return transferTickMs() - start_; }
+    bool stopped() const {
+        if (!xu_.stopping()) return false;
+        KLOGW("transfer stopped: %s", cameraPath_.c_str());
+        return true;
+    }
     bool sendAll();
     bool periodicCheck(int& errors);
     bool awaitCompletion();
@@ -113,6 +118,7 @@ bool Upload::sendAll() {
             KLOGE("timeout for upload file %lu", static_cast<unsigned long>(elapsed()));
             return false;
         }
+        if (stopped()) return false;
         if (packet % kPacketsPerCheck == 0 && checkedBefore != packet && !complete_) {
             checkedBefore = packet;
             if (!periodicCheck(errors)) return false;
@@ -161,6 +167,7 @@ bool Upload::awaitCompletion() {
             KLOGE("timeout for upload file");
             return false;
         }
+        if (stopped()) return false;
         Clock::sleepMs(kPollMs);
         if (!read(block)) {
             if (!countError(errors)) return false;

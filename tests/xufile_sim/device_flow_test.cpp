@@ -249,5 +249,34 @@ TEST(ResourceFlow, NothingRunsOutsideTheMainSystem) {
     EXPECT_EQ(callbacks.downloads()[0], std::make_pair(0x10u, -1));
 }
 
+// A transfer on a slow camera does not hold up the device's close: it gives up and reports.
+TEST(ResourceFlow, ClosingTheDeviceEndsARunningTransfer) {
+    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
+    ASSERT_TRUE(rig);
+    FileCallbacks callbacks;
+    callbacks.attach(*rig->device);
+    LogCapture log;
+    TempDir dir;
+    rig->device->setLocalResourcePath(dir.path("thumb0"), dir.path("full0"), 0);
+    const size_t packets = 8000;
+    ASSERT_TRUE(rig->camera->putResource("/app/private/mask0.jpg", randomBytes(51 * packets, 5)));
+    rig->camera->editFaults([](camsim::Faults& f) { f.resourceXuDelay = std::chrono::milliseconds(20); });
+    auto dataBlocksRead = [&] {
+        size_t n = 0;
+        for (const camsim::XuTransfer& t : rig->camera->xuTransfers())
+            if (!t.set && t.selector == 4 && t.block[0] == 2) ++n;
+        return n;
+    };
+
+    ASSERT_TRUE(rig->device->startFileDownloadAsync(Device::FileDownloadImage0));
+    ASSERT_TRUE(eventually([&] { return dataBlocksRead() > 10; }));
+    rig->device.reset();
+
+    EXPECT_EQ(callbacks.downloads(), (std::vector<std::pair<unsigned, int>>{{0x10, -2}}));
+    EXPECT_TRUE(log.contains("transfer stopped: /app/private/mask0.jpg", 200));
+    EXPECT_LT(dataBlocksRead(), packets);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
 } // namespace
 } // namespace korvel::test

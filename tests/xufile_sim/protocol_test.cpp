@@ -32,7 +32,8 @@ protected:
     }
     bool upload(const std::string& local, const std::string& camera, uint8_t selector = kUploadSelector) {
         ConnectionXuPort xu(*rig->d().conn);
-        return xuFileUpload(xu, selector, local, camera, [this](int v) { reported.push_back(v); }, state);
+        return xuFileUpload(
+            xu, selector, local, camera, [this](int v) { reported.push_back(v); }, state);
     }
     // The extension-unit transfers of the resource selectors, oldest first.
     std::vector<camsim::XuTransfer> resourceTransfers() const {
