@@ -92,6 +92,10 @@ public:
     // False when this protocol version has no wire number for the command.
     bool sendUnsolicited(Command command, const std::vector<uint8_t>& payload);
     bool sendStatus(const std::vector<uint8_t>& statusMessage);
+    // The one-way frame the camera would send for the command, without sending it (the MTP status query
+    // answers with one); nullopt when this protocol version has no wire number for the command.
+    std::optional<std::vector<uint8_t>> unsolicitedFrame(Command command,
+                                                         const std::vector<uint8_t>& payload);
     bool sendEvent(uint32_t event, const std::vector<uint8_t>& data = {});
     bool sendWarning(uint32_t warning, const std::vector<uint8_t>& data = {});
     bool sendError(uint32_t error, const std::vector<uint8_t>& data = {});

@@ -25,6 +25,15 @@ void Camera::sendUnsolicited(int wireSet, int wireId, const std::vector<uint8_t>
     enqueue({std::move(frame)}, korvel::Clock::duration::zero());
 }
 
+std::optional<std::vector<uint8_t>> Camera::unsolicitedFrame(Command command,
+                                                             const std::vector<uint8_t>& payload) {
+    const auto key = wireKey(command, v3());
+    if (!key) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int sender = wireNode(ownerNode(command), v3());
+    return oneWayFrame(*key, static_cast<uint8_t>(sender < 0 ? 0 : sender), payload);
+}
+
 bool Camera::sendUnsolicited(Command command, const std::vector<uint8_t>& payload) {
     const auto key = wireKey(command, v3());
     if (!key) return false;

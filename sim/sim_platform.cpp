@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "sim/camera.h"
+#include "sim/ptp_responder.h"
 #include "sim/sim_capture.h"
 #include "sim/sim_uvc_device.h"
 
@@ -24,8 +25,32 @@ std::wstring SimPlatform::plugUsb(std::shared_ptr<Camera> camera, std::wstring f
         path = buf;
     }
     state_->plugged.push_back(
-        Plugged{std::move(friendlyName), path, std::move(camera), std::make_shared<std::atomic<bool>>(true)});
+        Plugged{std::move(friendlyName), path, std::move(camera), std::make_shared<std::atomic<bool>>(true), nullptr});
     return path;
+}
+
+std::wstring SimPlatform::plugMtp(std::shared_ptr<Camera> camera, std::filesystem::path storageRoot,
+                                  std::wstring friendlyName) {
+    camera->setLink(Link::Mtp);
+    auto responder = std::make_shared<PtpResponder>(camera, std::move(storageRoot));
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    const CameraConfig& cfg = camera->config();
+    const unsigned pid = cfg.usbProductId ? cfg.usbProductId : usbProductIdOf(cfg.productType);
+    wchar_t buf[160];
+    std::swprintf(buf, sizeof buf / sizeof buf[0], L"\\\\?\\USB#VID_%04X&PID_%04X#CAMSIMMTP%04d#PORTABLE",
+                  static_cast<unsigned>(cfg.usbVendorId), pid, state_->nextIndex++);
+    std::wstring id = buf;
+    state_->plugged.push_back(Plugged{std::move(friendlyName), id, std::move(camera),
+                                      std::make_shared<std::atomic<bool>>(true), std::move(responder)});
+    return id;
+}
+
+std::shared_ptr<PtpResponder> SimPlatform::responderAt(const std::wstring& id) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    for (const Plugged& p : state_->plugged) {
+        if (p.path == id) return p.responder;
+    }
+    return nullptr;
 }
 
 void SimPlatform::unplug(const std::wstring& path) {
@@ -53,15 +78,17 @@ std::shared_ptr<Camera> SimPlatform::cameraAt(const std::wstring& path) const {
 std::vector<korvel::platform::VideoDeviceInfo> SimPlatform::videoDevices() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     std::vector<korvel::platform::VideoDeviceInfo> out;
-    for (const Plugged& p : state_->plugged)
-        out.push_back({p.friendlyName, p.path});
+    for (const Plugged& p : state_->plugged) {
+        if (!p.responder) out.push_back({p.friendlyName, p.path});
+    }
     return out;
 }
 
 std::unique_ptr<korvel::platform::UvcDevice> SimPlatform::openUvc(const std::wstring& devicePath) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     for (const Plugged& p : state_->plugged) {
-        if (p.path == devicePath) return std::make_unique<SimUvcDevice>(p.camera, p.connected, p.path);
+        if (p.path == devicePath && !p.responder)
+            return std::make_unique<SimUvcDevice>(p.camera, p.connected, p.path);
     }
     return nullptr;
 }
@@ -72,10 +99,19 @@ std::unique_ptr<korvel::platform::VideoCapture> SimPlatform::createCapture() {
 }
 
 std::vector<korvel::platform::PortableDeviceInfo> SimPlatform::portableDevices() {
-    return {};
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::vector<korvel::platform::PortableDeviceInfo> out;
+    for (const Plugged& p : state_->plugged) {
+        if (p.responder) out.push_back({p.path, p.friendlyName});
+    }
+    return out;
 }
 
-std::unique_ptr<korvel::platform::PtpSession> SimPlatform::openPtp(const std::wstring&) {
+std::unique_ptr<korvel::platform::PtpSession> SimPlatform::openPtp(const std::wstring& id) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    for (const Plugged& p : state_->plugged) {
+        if (p.path == id && p.responder) return std::make_unique<SimPtpSession>(p.responder, p.connected);
+    }
     return nullptr;
 }
 

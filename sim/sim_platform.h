@@ -1,6 +1,7 @@
 #pragma once
 // The simulated platform backend: simulated cameras plugged in as USB video devices at run time.
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 namespace camsim {
 
 class Camera;
+class PtpResponder;
 
 class SimPlatform : public korvel::platform::Platform {
 public:
@@ -18,6 +20,12 @@ public:
     // carries the camera's USB ids ("VID_3564&PID_FEF6" for product type 3). The camera's link becomes USB.
     std::wstring plugUsb(std::shared_ptr<Camera> camera, std::wstring friendlyName = L"ZELVIX camsim",
                          std::wstring path = L"");
+    // Plugs the camera in as a portable device whose storage is `storageRoot` (a directory the test made) and
+    // returns its identifier, which carries the camera's USB ids. The camera's link becomes MTP.
+    std::wstring plugMtp(std::shared_ptr<Camera> camera, std::filesystem::path storageRoot,
+                         std::wstring friendlyName = L"ZELVIX camsim");
+    // The PTP responder of a portable device plugged in with plugMtp.
+    std::shared_ptr<PtpResponder> responderAt(const std::wstring& id) const;
     // Removes the device; handles opened on it fail from now on.
     void unplug(const std::wstring& path);
     std::shared_ptr<Camera> cameraAt(const std::wstring& path) const;
@@ -25,7 +33,6 @@ public:
     std::vector<korvel::platform::VideoDeviceInfo> videoDevices() override;
     std::unique_ptr<korvel::platform::UvcDevice> openUvc(const std::wstring& devicePath) override;
     std::unique_ptr<korvel::platform::VideoCapture> createCapture() override;
-    // No MTP cameras yet.
     std::vector<korvel::platform::PortableDeviceInfo> portableDevices() override;
     std::unique_ptr<korvel::platform::PtpSession> openPtp(const std::wstring& id) override;
 
@@ -35,6 +42,7 @@ private:
         std::wstring path;
         std::shared_ptr<Camera> camera;
         std::shared_ptr<std::atomic<bool>> connected;
+        std::shared_ptr<PtpResponder> responder; // portable devices only
     };
     // Shared with the captures this platform creates, which may outlive it.
     struct State {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ struct DeviceId {
     int productCode = ZelvixUnknown; // product type of cameras without a device path
     int mode = 0;                    // Device::DevMode of the link
 };
+
+// ======== MTP file access ========
+// One directory entry of an MTP camera. fileType: 0 folder, 1 video, 2 audio, 3 image, 4 document, 5 generic
+// file, 6 functional object, 8 anything else. Dates are in the local time zone, written the user's way.
+struct MtpFileInfo {
+    std::wstring objId;
+    std::string fileName; // UTF-8
+    int fileType = 8;
+    int64_t fileSize = 0;
+    std::string createDate;
+    std::string modifyDate;
+};
+// ======== end of MTP file access records ========
 
 // The camera's 61-byte status block. On the USB link the first 60 bytes are the camera's own block; on the
 // network and MTP links the library fills it from status messages.
@@ -527,6 +541,32 @@ public:
     // -- Upload to the camera's storage (network link) --
     int uploadFileToAppSd(const std::string& path);
     // ======== end of AI, gimbal and system operations ========
+
+    // ======== MTP file access (cameras linked by MTP; -1 on any other link) ========
+    // Device paths are UTF-8 with "/" (or "\\") between names; a leading "/" starts at the first storage,
+    // anything else at the current directory; "." and ".." work as usual. 0 on success, -1 on failure.
+    // Appends the directory's entries to `files` (the list is not cleared); -1 when it does not exist.
+    int mtpGetDirFileInfo(const std::string& dir, std::list<MtpFileInfo>& files);
+    // Progress is called with an empty text and the percentage copied so far.
+    int mtpCopyFileFromDir(const std::string& devicePath, const std::string& localPath,
+                           const std::function<void(const std::string&, int)>& progress);
+    // Copies into the device directory (empty: the root).
+    int mtpCopyFileToDir(const std::string& localPath, const std::string& deviceDir,
+                         const std::function<void(const std::string&, int)>& progress);
+    int mtpCreateDir(const std::string& name, const std::string& parentDir);
+    // Deletes the object and everything below it.
+    int mtpDeleteFile(const std::string& path);
+    // 0 without a change when the camera does not let the name be written.
+    int mtpRenameFile(const std::string& path, const std::string& newName);
+    int mtpSetCurrentDir(const std::string& path);
+    // The absolute path of the current directory, ending in "/".
+    int mtpGetCurrentDir(std::string& path);
+    // The name of the current directory's parent ("/" for the root).
+    int mtpGetParentDir(std::string& name);
+    // Asks the camera for write access to its SD card: 0 when granted.
+    int mtpOpenSdWritePermission();
+    int mtpCancelTransaction();
+    // ======== end of MTP file access ========
 
 private:
     friend class korvel::DevicePrivate;

@@ -1,12 +1,19 @@
 #include "korvel/link/mtp_channel.h"
 
+#include "korvel/mtp/mtp_device.h"
+
 namespace korvel {
 
 MtpChannel::MtpChannel(std::wstring devicePath) : devicePath_(std::move(devicePath)) {}
 
 int MtpChannel::open() {
-    // The portable-device object that implements the endpoint is not part of the library yet.
-    return isOpen() ? 0 : -1;
+    if (isOpen()) return 0;
+    auto device = std::make_shared<MtpDevice>(devicePath_);
+    if (!device->open()) return -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    device_ = device;
+    endpoint_ = std::move(device);
+    return 0;
 }
 
 void MtpChannel::close() {
@@ -14,8 +21,19 @@ void MtpChannel::close() {
 }
 
 void MtpChannel::attach(std::shared_ptr<MtpEndpoint> endpoint) {
+    std::shared_ptr<MtpDevice> previous;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        endpoint_ = std::move(endpoint);
+        previous = std::move(device_);
+        device_.reset();
+    }
+    // Released outside the lock: the last holder closes the session and joins its event thread.
+}
+
+std::shared_ptr<MtpDevice> MtpChannel::device() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    endpoint_ = std::move(endpoint);
+    return device_;
 }
 
 std::shared_ptr<MtpEndpoint> MtpChannel::endpoint() const {

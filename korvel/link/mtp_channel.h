@@ -1,6 +1,7 @@
 #pragma once
-// The MTP link's message channel: frames travel as the data of the camera's vendor operations. The portable
-// device object (MtpDevice) implements MtpEndpoint; until one is attached every operation fails cleanly.
+// The MTP link's message channel: frames travel as the data of the camera's vendor operations. Opening the
+// channel opens the camera's MtpDevice, which implements MtpEndpoint (tests may attach another endpoint);
+// without an endpoint every operation fails cleanly.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,15 +27,19 @@ public:
     virtual int query(uint32_t parameter, std::vector<uint8_t>& data) = 0;
 };
 
+class MtpDevice;
+
 class MtpChannel {
 public:
     explicit MtpChannel(std::wstring devicePath);
 
-    // Opens the portable device for the path: 0 or -1.
+    // Opens the portable device for the path (unless an endpoint is attached already): 0 or -1.
     int open();
     void close();
     void attach(std::shared_ptr<MtpEndpoint> endpoint);
     std::shared_ptr<MtpEndpoint> endpoint() const;
+    // The camera's MtpDevice once open() opened one; null otherwise.
+    std::shared_ptr<MtpDevice> device() const;
     bool isOpen() const { return endpoint() != nullptr; }
 
     // As MtpEndpoint, with -1 when no endpoint is attached.
@@ -48,6 +53,7 @@ private:
     const std::wstring devicePath_;
     mutable std::mutex mutex_;
     std::shared_ptr<MtpEndpoint> endpoint_;
+    std::shared_ptr<MtpDevice> device_;
 };
 
 } // namespace korvel

@@ -5,32 +5,11 @@
 #include <thread>
 
 #include "korvel/base/clock.h"
-#include "korvel/link/mtp_channel.h"
 #include "sim/loopback.h"
 
 namespace korvel::test {
 
 namespace {
-
-// The camera's side of the MTP message channel: frames go to the camera, its frames come back queued.
-class CameraMtpEndpoint : public MtpEndpoint {
-public:
-    explicit CameraMtpEndpoint(std::shared_ptr<camsim::Camera> camera) : camera_(std::move(camera)) {}
-    int sendMessage(const uint8_t* frame, size_t len) override {
-        camera_->receiveFromHost(frame, len);
-        return 0;
-    }
-    int receiveMessage(uint8_t* buffer, size_t capacity) override {
-        auto frame = camera_->takeFrameForHost();
-        if (!frame || frame->size() > capacity) return -1;
-        std::memcpy(buffer, frame->data(), frame->size());
-        return static_cast<int>(frame->size());
-    }
-    int query(uint32_t, std::vector<uint8_t>&) override { return -1; }
-
-private:
-    std::shared_ptr<camsim::Camera> camera_;
-};
 
 camsim::Link simLinkOf(SimLink link) {
     switch (link) {
@@ -79,18 +58,17 @@ DeviceRig::DeviceRig(SimLink l, camsim::CameraConfig config, std::string netName
         id.mode = Device::DevModeNet;
         break;
     }
-    case SimLink::Mtp: {
-        camera->setLink(camsim::Link::Mtp);
-        // A portable device's identifier carries the USB ids of the camera.
-        wchar_t path[64];
-        std::swprintf(path, 64, L"\\\\?\\usb#vid_3564&pid_%04x#mtp", camsim::usbProductIdOf(productType));
-        id.videoDevPath = path;
+    case SimLink::Mtp:
+        // The identifier carries the camera's USB ids, as a portable device's does.
+        sim = std::make_shared<camsim::SimPlatform>();
+        storage = std::make_unique<TempDir>();
+        portableId = sim->plugMtp(camera, storage->path());
+        id.videoDevPath = portableId;
+        platform::setPlatform(sim);
         id.mode = Device::DevModeMtp;
         break;
     }
-    }
     device = std::make_unique<Device>(&id);
-    if (link == SimLink::Mtp) d().conn->links().mtp.attach(std::make_shared<CameraMtpEndpoint>(camera));
 }
 
 DeviceRig::~DeviceRig() {

@@ -1,6 +1,6 @@
 #pragma once
-// A Device wired to a simulated camera on one link: real UDP on loopback, the simulated USB backend, or an
-// MTP channel whose endpoint hands frames to the camera.
+// A Device wired to a simulated camera on one link: real UDP on loopback, the simulated USB backend, or the
+// simulated portable-device backend (the camera's PTP responder with its storage in a temporary directory).
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "korvel/device/device_private.h"
 #include "sim/camera.h"
 #include "sim/sim_platform.h"
+#include "support/temp_dir.h"
 
 namespace korvel::test {
 
@@ -37,6 +38,8 @@ public:
     const SimLink link;
     std::shared_ptr<camsim::Camera> camera;
     std::shared_ptr<camsim::SimPlatform> sim;
+    std::unique_ptr<TempDir> storage; // the MTP camera's storage
+    std::wstring portableId;          // the MTP camera's identifier
     std::unique_ptr<Device> device;
 };
 
