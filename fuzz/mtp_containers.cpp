@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "korvel/Log.h"
 #include "korvel/base/bytes.h"
 #include "korvel/mtp/file_types.h"
 #include "korvel/mtp/message_assembly.h"
@@ -19,6 +20,8 @@
 using namespace korvel;
 
 namespace {
+
+void quietSink(int, const char*, va_list, void*) {}
 
 // The input as the device's side of the pipes: each read takes a length byte (in 4-byte units) and that many
 // of the following bytes.
@@ -45,6 +48,11 @@ private:
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    dev_set_log_handler(&quietSink, nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ptp::parseHeader(data, size);

@@ -46,7 +46,8 @@ int UsbPtpSession::sendData(uint16_t opcode, uint32_t tid, uint64_t size, const 
     // transfer that ends on a packet boundary is closed by a zero-length packet.
     const size_t packet = std::max<size_t>(pipes_->packetSize(), 1);
     const size_t stageSize = std::max(packet, kReadChunk / packet * packet);
-    std::vector<uint8_t> stage(stageSize);
+    std::vector<uint8_t>& stage = stageBuffer_;
+    stage.resize(stageSize);
     const std::vector<uint8_t> header = ptp::encodeDataHeader(opcode, tid, size);
     std::copy(header.begin(), header.end(), stage.begin());
     size_t staged = header.size();

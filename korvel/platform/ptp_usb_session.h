@@ -58,6 +58,9 @@ private:
     std::mutex transactionMutex_;
     std::mutex eventMutex_;
     uint32_t nextTid_ = 1;
+    // Transfer buffers, kept between transactions (guarded by transactionMutex_).
+    std::vector<uint8_t> readBuffer_;
+    std::vector<uint8_t> stageBuffer_;
 };
 
 } // namespace korvel::platform
