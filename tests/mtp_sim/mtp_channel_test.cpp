@@ -3,7 +3,9 @@
 
 #include "korvel/base/bytes.h"
 #include "korvel/link/mtp_channel.h"
+#include "korvel/protocol/frame_codec.h"
 #include "mtp_rig.h"
+#include "sim/status_report.h"
 #include "sim_support/device_rig.h"
 
 using namespace korvel;
@@ -134,4 +136,50 @@ TEST(MtpChannel, FileOperationsOnOtherLinksFail) {
     EXPECT_EQ(rig->device->mtpGetCurrentDir(cwd), -1);
     EXPECT_EQ(rig->device->mtpOpenSdWritePermission(), -1);
     EXPECT_TRUE(log.containsFragment("not linked by MTP"));
+}
+
+TEST(MtpChannel, StatusQueryAnswersWithTheCamerasStatusFrame) {
+    MtpRig r;
+    ASSERT_TRUE(r.device->open());
+    Bytes answer;
+    EXPECT_EQ(r.device->query(0, answer), -1); // the camera has no status to give yet
+    r.responder->setStatusMessage({0x08, 0x01});
+    ASSERT_EQ(r.device->query(0, answer), 0);
+    // A one-way V3 frame (product type 3) of the status report (wire set 2, id 112) with the two bytes.
+    DevMsg msg;
+    msg.linkMode = kLinkMtp;
+    ASSERT_EQ(decodeV3(answer.data(), answer.size(), &msg), kFrameOk);
+    EXPECT_EQ(msg.frameType, kFrameOneWay);
+    EXPECT_EQ(msg.cmdSet, 2);
+    EXPECT_EQ(msg.cmdId, 112);
+    EXPECT_EQ(Bytes(msg.payload + 1, msg.payload + 3), (Bytes{0x08, 0x01}));
+}
+
+TEST(MtpChannel, StatusReadTakesOneQueuedMessage) {
+    LogCapture log;
+    auto rig = startedRig(SimLink::Mtp, ZelvixKiteAir);
+    ASSERT_TRUE(rig);
+    // With the loop stopped the status read is the only reader of the queue.
+    rig->d().conn->loop().stop();
+    auto mtp = rig->d().conn->links().mtp.device();
+    uint8_t drain[1024];
+    while (mtp->receiveMessage(drain, sizeof drain) >= 0) {
+    }
+    CameraStatus status;
+    std::fill(std::begin(status.data), std::end(status.data), 0x5A);
+    ASSERT_EQ(rig->device->cameraGetCameraStatusU(status), 0);
+    EXPECT_TRUE(log.contains("failed to get camera status"));
+    EXPECT_EQ(status.data[0], 0x5A); // untouched
+
+    camsim::StatusReport report;
+    report.settings.image[0] = 77; // brightness
+    ASSERT_TRUE(rig->camera->sendStatus(camsim::encodeStatusReport(report)));
+    ASSERT_TRUE(eventually([&] { return mtp->queuedMessages() == 1; }));
+    ASSERT_EQ(rig->device->cameraGetCameraStatusU(status), 0);
+    EXPECT_EQ(mtp->queuedMessages(), 0u);
+    EXPECT_NE(status.data[0], 0x5A);
+    // The message went through the status handling: the brightness getter answers from the cache it filled.
+    int brightness = -1;
+    ASSERT_EQ(rig->device->cameraGetImageBrightnessR(brightness), 0);
+    EXPECT_EQ(brightness, 77);
 }
