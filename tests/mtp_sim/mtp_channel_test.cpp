@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "korvel/base/bytes.h"
+#include "korvel/device/identity_queries.h"
 #include "korvel/link/mtp_channel.h"
+#include "korvel/link/xu_operations.h"
 #include "korvel/protocol/frame_codec.h"
 #include "mtp_rig.h"
 #include "sim/status_report.h"
@@ -96,9 +98,10 @@ TEST(MtpChannel, DeviceLinkedByMtpIsControlledThroughTheChannel) {
     auto responder = rig->sim->responderAt(rig->portableId);
     ASSERT_TRUE(responder);
     EXPECT_EQ(rig->d().conn->links().mtp.device()->isOpen(), true);
-    std::vector<uint8_t> answer;
-    ASSERT_EQ(rig->d().conn->links().mtp.query(4096, answer), 0);
-    EXPECT_EQ(getLe32(answer.data()), rig->camera->config().ugProgramVer);
+    EXPECT_EQ(getUgProgramVer(rig->d().conn->engine()), rig->camera->config().ugProgramVer);
+    EXPECT_EQ(ugGetProgramVer(*rig->d().conn), rig->camera->config().ugProgramVer);
+    const std::vector<uint16_t> ops = responder->operations();
+    EXPECT_GE(std::count(ops.begin(), ops.end(), 0x9701), 1); // the second asked the vendor query
 }
 
 TEST(MtpChannel, DeviceFileOperationsNormaliseTheirDirectories) {
