@@ -61,6 +61,14 @@ bool ugUpCmdState(DeviceConnection& conn, uint8_t* block60) {
     return named("ugUpCmdState", uvcExtGet(conn, kXuUpgradeCmd, block60)) == 0;
 }
 
+bool fileDownloadReq(DeviceConnection& conn, const uint8_t* block60) {
+    return named("fileDownloadReq", uvcExtSet(conn, kXuDownload, block60)) == 0;
+}
+
+bool fileDownloadStateGet(DeviceConnection& conn, uint8_t* block60) {
+    return named("fileDownloadStateGet", uvcExtGet(conn, kXuDownload, block60)) == 0;
+}
+
 uint32_t ugGetProgramVer(DeviceConnection& conn) {
     switch (conn.devMode()) {
     case kLinkUsbVideo: {

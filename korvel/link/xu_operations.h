@@ -21,6 +21,9 @@ int transFileTransStateGet(DeviceConnection& conn, uint8_t* block60);
 bool ugSyscall(DeviceConnection& conn, const uint8_t* block60);
 bool ugUpCmd(DeviceConnection& conn, const uint8_t* block60);
 bool ugUpCmdState(DeviceConnection& conn, uint8_t* block60);
+// Video-frame download blocks (selector 4): the request and the sender's state.
+bool fileDownloadReq(DeviceConnection& conn, const uint8_t* block60);
+bool fileDownloadStateGet(DeviceConnection& conn, uint8_t* block60);
 // The upgrade program's version; 0 when unknown (always on the network link).
 uint32_t ugGetProgramVer(DeviceConnection& conn);
 

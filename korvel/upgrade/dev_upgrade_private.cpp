@@ -26,6 +26,30 @@ void DevUpgradePrivate::holdDevice(std::shared_ptr<Device> dev) {
     devp = device ? DeviceInternals::of(*device) : nullptr;
 }
 
+bool DevUpgradePrivate::attachFrames() {
+    if (devp == nullptr || !devp->conn) {
+        KLOGE("device cannot be null");
+        return false;
+    }
+    const DeviceId id = devp->idCopy();
+    frames.setVideoDevice(id.videoFriendlyName, id.videoDevPath);
+    frames.setLink(downloadLinkFor(*devp->conn));
+    if (taskType == DevUgTaskUpgrade)
+        frames.setProgressStep([this] { stepProgress(); });
+    else
+        frames.setProgressStep({});
+    return true;
+}
+
+bool DevUpgradePrivate::streamActivate() {
+    return attachFrames() && frames.streamActivate();
+}
+
+bool DevUpgradePrivate::downloadFile(const std::string& cameraPath, const std::string& localPath,
+                                     uint32_t length, bool generate) {
+    return attachFrames() && frames.downloadFile(cameraPath, localPath, length, generate);
+}
+
 void DevUpgradePrivate::setUpgradePause(bool paused) {
     if (devp != nullptr && devp->conn) devp->conn->loop().setUpgradePause(paused);
 }

@@ -2,6 +2,7 @@
 // The state every step of an upgrade task shares, and the small helpers they use: the progress notation, the
 // progress relay for copies, and the waits through a camera reboot that find the camera again afterwards.
 // It belongs to the task's worker thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "korvel/DevUpgrade.h"
 #include "korvel/Device.h"
+#include "korvel/upgrade/frame_download.h"
 
 namespace korvel {
 
@@ -70,8 +72,16 @@ public:
     std::shared_ptr<Device> device;
     DevicePrivate* devp = nullptr;
 
-    // The capture device, its configuration and the video-frame reception state are added here by the
-    // frame-reception step (they are written by the capture layer's frame thread as well).
+    // The capture device (made with the context), its configuration and the video-frame reception state;
+    // the frame handler runs on the capture layer's frame thread.
+    FrameDownload frames;
+    // Opens the held camera's video stream; also a probe that the stream can be opened (stop it afterwards
+    // with frames.stopCapture()).
+    bool streamActivate();
+    // Fetches a camera file through video frames into localPath: `length` bytes (0: what the camera sends);
+    // with `generate` the camera first builds the file. Steps the progress twice in an upgrade task.
+    bool downloadFile(const std::string& cameraPath, const std::string& localPath, uint32_t length,
+                      bool generate);
 
     std::string fwDir;
     std::string patchDir;
@@ -88,6 +98,9 @@ public:
     // The bootstrap and flow steps add their state below.
 
 private:
+    // Points the frame download at the held camera; false (logged) without one.
+    bool attachFrames();
+
     FindDevice find_;
     // The application may replace the callback while the worker reports; calls happen outside the lock.
     mutable std::mutex callbackMutex_;
