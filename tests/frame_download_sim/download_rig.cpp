@@ -1,6 +1,5 @@
 #include "download_rig.h"
 
-#include <cstdlib>
 #include <fstream>
 
 #include "korvel/base/bytes.h"
@@ -26,17 +25,6 @@ SenderAttachment::SenderAttachment(std::shared_ptr<camsim::Camera> camera, const
 SenderAttachment::~SenderAttachment() {
     camera_->setUsbHelper(nullptr);
     helper.reset();
-}
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "korvel-framerx-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 std::vector<uint8_t> patternBytes(size_t size, uint32_t seed) {

@@ -13,6 +13,7 @@
 #include "sim/camera.h"
 #include "sim/frame_sender.h"
 #include "sim/sim_platform.h"
+#include "support/temp_dir.h"
 
 namespace korvel::test {
 
@@ -31,16 +32,6 @@ public:
 
 private:
     std::shared_ptr<camsim::Camera> camera_;
-};
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 std::vector<uint8_t> patternBytes(size_t size, uint32_t seed);
