@@ -1,0 +1,228 @@
+#include "sim/upgrade_system.h"
+
+#include <cstring>
+
+#include "korvel/base/bytes.h"
+#include "korvel/base/crc.h"
+#include "korvel/upgrade/lzma_container.h"
+
+namespace camsim {
+namespace {
+
+using korvel::UgBlock;
+
+constexpr size_t kMaxUpload = 64u << 20;
+constexpr size_t kMaxDecompressed = 256u << 20;
+constexpr uint8_t kShellMarker = 20;
+
+std::string cString(const uint8_t* p, size_t max) {
+    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), max));
+}
+
+class DirectLink final : public korvel::UgLink {
+public:
+    explicit DirectLink(UpgradeSystem& s) : s_(s) {}
+    int transFileStart(const UgBlock& b) override { return s_.transFileStart(b); }
+    int transFileTransStateGet(UgBlock& b) override { return s_.transFileTransStateGet(b); }
+    int ugSyscall(const UgBlock& b) override { return s_.ugSyscall(b); }
+    int ugUpCmd(const UgBlock& b) override { return s_.ugUpCmd(b); }
+    int ugUpCmdState(UgBlock& b) override { return s_.ugUpCmdState(b); }
+    int transFileMagicGet(UgBlock& b) override { return s_.transFileMagicGet(b); }
+    int transFileTrans(const UgBlock& b) override { return s_.transFileTrans(b); }
+    int ugGetProgramVer(UgBlock& b) override {
+        b.fill(0);
+        return -1;
+    }
+    int sendShellPayload(const uint8_t* payload48) override { return s_.shellMessage(payload48); }
+
+private:
+    UpgradeSystem& s_;
+};
+
+} // namespace
+
+UpgradeSystem::UpgradeSystem(std::string sandboxRoot) : fs_(std::move(sandboxRoot)), shell_(fs_) {}
+
+void UpgradeSystem::setMode(CameraMode mode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mode_ = mode;
+}
+
+CameraMode UpgradeSystem::mode() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mode_;
+}
+
+int UpgradeSystem::transFileStart(const UgBlock& block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++starts_;
+    const uint8_t mode = block[0];
+    if (mode == korvel::kTransStop) {
+        state_ = korvel::kTransIdle;
+        buffer_.clear();
+        return 0;
+    }
+    if (mode != korvel::kTransStart && mode != korvel::kTransStartDecompress) return -1;
+    const uint32_t len = korvel::getLe32(&block[1]);
+    const uint16_t packet = korvel::getLe16(&block[5]);
+    const uint8_t* pathEnd = static_cast<const uint8_t*>(std::memchr(&block[7], 0, block.size() - 7));
+    if (pathEnd == nullptr || packet == 0 || packet > korvel::kUploadPacketData || len > kMaxUpload)
+        return -1;
+    const std::string path = cString(&block[7], block.size() - 7);
+    if (path.size() > korvel::kUploadPathMax || fs_.hostPath(path).empty()) return -1;
+    mode4_ = mode;
+    fileLen_ = len;
+    packetLen_ = packet;
+    doneSeq_ = 0;
+    path_ = fs_.cameraPath(path);
+    buffer_.assign(len, 0);
+    state_ = korvel::kTransReceiving;
+    if (len == 0) finishUploadLocked();
+    return 0;
+}
+
+int UpgradeSystem::transFileTransStateGet(UgBlock& block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    block.fill(0);
+    block[0] = state_;
+    korvel::putLe32(&block[1], doneSeq_);
+    korvel::putLe32(&block[5], fileLen_);
+    korvel::putLe16(&block[9], packetLen_);
+    if (state_ == korvel::kTransReceiving || state_ == korvel::kTransComplete) {
+        const size_t n = std::min(path_.size(), block.size() - 12);
+        std::memcpy(&block[11], path_.data(), n);
+    }
+    return 0;
+}
+
+int UpgradeSystem::transFileTrans(const UgBlock& block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint32_t seq = korvel::getLe32(&block[0]);
+    seqs_.push_back(seq);
+    if (failOnce_.erase(seq) > 0) return -1;
+    if (state_ != korvel::kTransReceiving) return -1;
+    const uint16_t len = korvel::getLe16(&block[6]);
+    if (len > packetLen_ || len == 0) return -1;
+    UgBlock check = block;
+    check[4] = check[5] = 0;
+    if (korvel::crc16Usb(check.data(), 8 + len) != korvel::getLe16(&block[4])) return -1;
+    const uint64_t offset = static_cast<uint64_t>(seq - 1) * packetLen_;
+    if (seq == 0 || offset >= fileLen_) return -1;
+    const size_t expected = std::min<uint64_t>(packetLen_, fileLen_ - offset);
+    if (len != expected) return -1;
+    // Only the next packet in order is stored; repeats and packets past a gap are dropped quietly.
+    if (seq != doneSeq_ + 1) return 0;
+    if (loseOnce_.erase(seq) > 0) return 0;
+    std::memcpy(buffer_.data() + offset, &block[8], len);
+    doneSeq_ = seq;
+    if (offset + len == fileLen_) finishUploadLocked();
+    return 0;
+}
+
+void UpgradeSystem::finishUploadLocked() {
+    std::vector<uint8_t> content = std::move(buffer_);
+    buffer_.clear();
+    if (mode4_ == korvel::kTransStartDecompress) {
+        auto raw = korvel::lzmaContainerDecode(content.data(), content.size(), kMaxDecompressed);
+        if (!raw) {
+            state_ = korvel::kTransWriteError;
+            return;
+        }
+        content = std::move(*raw);
+    }
+    state_ = fs_.write(path_, content) ? korvel::kTransComplete : korvel::kTransWriteError;
+}
+
+int UpgradeSystem::ugUpCmd(const UgBlock& block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (block[0]) {
+    case korvel::UG_UVC_UP_CMD_RESET_TRANS_STATE:
+        state_ = korvel::kTransIdle;
+        doneSeq_ = fileLen_ = 0;
+        packetLen_ = 0;
+        path_.clear();
+        buffer_.clear();
+        break;
+    case korvel::UG_UVC_UP_CMD_FREE_SOURCE:
+        if (mode_ == CameraMode::MainSystem) return -1;
+        break;
+    default:
+        // The other commands belong to ferry or the updater's patching, not simulated here yet.
+        return -1;
+    }
+    lastCmd_ = block[0];
+    return 0;
+}
+
+int UpgradeSystem::ugUpCmdState(UgBlock& block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    block.fill(0);
+    block[0] = lastCmd_;
+    return 0;
+}
+
+int UpgradeSystem::ugSyscall(const UgBlock& block) {
+    if (std::memchr(block.data(), 0, block.size()) == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ == CameraMode::MainSystem) return -1;
+    shellTexts_.push_back(cString(block.data(), block.size()));
+    shell_.run(shellTexts_.back());
+    return 0;
+}
+
+int UpgradeSystem::transFileMagicGet(UgBlock& block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    block.fill(0);
+    const char* text = nullptr;
+    if (mode_ == CameraMode::Ferry) text = korvel::kMagicFerry;
+    if (mode_ == CameraMode::Updater) text = korvel::kMagicUpdater;
+    if (text == nullptr) return -1;
+    std::memcpy(block.data(), text, std::strlen(text));
+    return 0;
+}
+
+int UpgradeSystem::shellMessage(const uint8_t* payload48) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failShell_) return -1;
+    // The main system takes the message whatever it says; a text it cannot run has no effect.
+    if (payload48[0] != kShellMarker || mode_ != CameraMode::MainSystem) return 0;
+    shellTexts_.push_back(cString(payload48 + 1, 47));
+    shell_.run(shellTexts_.back());
+    return 0;
+}
+
+void UpgradeSystem::failPacketsOnce(std::set<uint32_t> seqs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failOnce_ = std::move(seqs);
+}
+
+void UpgradeSystem::losePacketsOnce(std::set<uint32_t> seqs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loseOnce_ = std::move(seqs);
+}
+
+void UpgradeSystem::failShellMessages(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failShell_ = on;
+}
+
+std::vector<uint32_t> UpgradeSystem::packetSeqs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seqs_;
+}
+
+std::vector<std::string> UpgradeSystem::shellTexts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shellTexts_;
+}
+
+int UpgradeSystem::transFileStartCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return starts_;
+}
+
+std::unique_ptr<korvel::UgLink> UpgradeSystem::link() {
+    return std::make_unique<DirectLink>(*this);
+}
+
+} // namespace camsim

@@ -1,0 +1,86 @@
+#pragma once
+// The camera's side of the upgrade vocabulary: the upload receiver behind the file-transfer requests, the
+// numbered upgrade commands it handles itself (reset of the transfer state, freeing resources), the
+// identification text of whichever program answers, and the shell messages of its main system, which go to
+// a ShellInterpreter over the camera's sandbox. It refuses what a camera would refuse: packets with a bad CRC
+// or out of order, oversize records, paths leaving the sandbox, and shell texts it does not know.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "korvel/upgrade/ug_link.h"
+#include "sim/camera_fs_sandbox.h"
+#include "sim/shell_interpreter.h"
+
+namespace camsim {
+
+enum class CameraMode { MainSystem, Ferry, Updater };
+
+class UpgradeSystem {
+public:
+    explicit UpgradeSystem(std::string sandboxRoot);
+
+    CameraFsSandbox& fs() { return fs_; }
+    ShellInterpreter& shell() { return shell_; }
+
+    // Which program answers: the main system runs shell messages; ferry and the updater identify themselves.
+    void setMode(CameraMode mode);
+    CameraMode mode() const;
+
+    // ---- the camera's answers (0 = accepted, -1 = stalled) ----
+    int transFileStart(const korvel::UgBlock& block);
+    int transFileTransStateGet(korvel::UgBlock& block);
+    int transFileTrans(const korvel::UgBlock& block);
+    int ugUpCmd(const korvel::UgBlock& block);
+    int ugUpCmdState(korvel::UgBlock& block);
+    int ugSyscall(const korvel::UgBlock& block);
+    int transFileMagicGet(korvel::UgBlock& block);
+    int shellMessage(const uint8_t* payload48);
+
+    // ---- faults ----
+    // The next transFileTrans of each listed sequence number fails once.
+    void failPacketsOnce(std::set<uint32_t> seqs);
+    // Accepted packets of these sequence numbers are silently lost once (the camera never stores them).
+    void losePacketsOnce(std::set<uint32_t> seqs);
+    // Every shell message fails to send.
+    void failShellMessages(bool on);
+
+    // ---- records for tests ----
+    std::vector<uint32_t> packetSeqs() const; // every transFileTrans seq, failed ones included
+    std::vector<std::string> shellTexts() const;
+    int transFileStartCount() const;
+
+    // A UgLink straight into this camera (no USB in between).
+    std::unique_ptr<korvel::UgLink> link();
+
+private:
+    void finishUploadLocked();
+
+    mutable std::mutex mutex_;
+    CameraFsSandbox fs_;
+    ShellInterpreter shell_;
+    CameraMode mode_ = CameraMode::MainSystem;
+
+    // Upload in progress.
+    uint8_t state_ = korvel::kTransIdle;
+    uint8_t mode4_ = 0;
+    uint32_t fileLen_ = 0;
+    uint16_t packetLen_ = 0;
+    uint32_t doneSeq_ = 0;
+    std::string path_;
+    std::vector<uint8_t> buffer_;
+
+    uint8_t lastCmd_ = 0;
+    std::set<uint32_t> failOnce_;
+    std::set<uint32_t> loseOnce_;
+    bool failShell_ = false;
+    std::vector<uint32_t> seqs_;
+    std::vector<std::string> shellTexts_;
+    int starts_ = 0;
+};
+
+} // namespace camsim
