@@ -96,6 +96,9 @@ UpgradeIo upgradeIoFor(DevUpgradePrivate& d) {
     io.sleepWithProgress = [&d](long long ms, int steps) { d.sleepWithProgress(ms, steps); };
     if (d.taskType == DevUgTaskUpgrade) io.stepProgress = [&d] { d.stepProgress(); };
     io.logProgress = [&d] { d.logProgress(); };
+    io.download = [&d](const std::string& cameraPath, const std::string& localPath, uint32_t length) {
+        return d.downloadFile(cameraPath, localPath, length, false);
+    };
     if (d.devp != nullptr) io.chip = d.devp->devInfoCopy().platform;
     io.fwDir = d.fwDir;
     io.patchDir = d.patchDir;

@@ -29,7 +29,7 @@ struct UpgradeIo {
     std::string patchDir; // ends with "/"
 };
 
-// The camera's link and the task's helpers. The download is left empty until the task's context offers one.
+// The held camera's link and the task's helpers (reopen, sleeps, progress, the video-frame download).
 UpgradeIo upgradeIoFor(DevUpgradePrivate& d);
 
 // Uploads and starts the helper, then rebuilds the updater partition from imagePath (the new updater file
