@@ -88,7 +88,8 @@ int64_t matchLength(const uint8_t* a, int64_t aLen, const uint8_t* b, int64_t bL
 template <class Index> class PairIndex {
 public:
     PairIndex(const uint8_t* old, int64_t oldLen) : oldLen_(oldLen) {
-        if (oldLen < 2) return;
+        // Small data is searched as fast without the table as it is filled.
+        if (oldLen < kWorthwhile) return;
         below_.assign(kPairs + 1, 0);
         for (int64_t i = 0; i + 1 < oldLen; ++i)
             ++below_[(old[i] << 8 | old[i + 1]) + 1];
@@ -109,6 +110,7 @@ public:
 
 private:
     static constexpr size_t kPairs = 1 << 16;
+    static constexpr int64_t kWorthwhile = 1 << 16;
     int64_t oldLen_;
     std::vector<Index> below_;
     unsigned lastByte_ = 0;
