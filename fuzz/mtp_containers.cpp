@@ -27,7 +27,11 @@ void quietSink(int, const char*, va_list, void*) {}
 // of the following bytes.
 class FuzzPipes final : public platform::UsbPtpPipes {
 public:
-    FuzzPipes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    void reset(const uint8_t* data, size_t size) {
+        data_ = data;
+        size_ = size;
+        at_ = 0;
+    }
     int bulkOut(const uint8_t*, size_t, int) override { return platform::kOk; }
     int bulkIn(uint8_t* out, size_t size, size_t& got, int) override { return read(out, size, got); }
     int interruptIn(uint8_t* out, size_t size, size_t& got, int) override { return read(out, size, got); }
@@ -42,8 +46,8 @@ private:
         at_ += got;
         return platform::kOk;
     }
-    const uint8_t* data_;
-    size_t size_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
     size_t at_ = 0;
 };
 
@@ -59,7 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ptp::parseParamContainer(data, size);
 
     {
-        platform::UsbPtpSession session(std::make_unique<FuzzPipes>(data, size));
+        // One session for the run (its transfer buffers are large); each input replaces what the device says.
+        static FuzzPipes* pipes = new FuzzPipes;
+        static platform::UsbPtpSession& session =
+            *new platform::UsbPtpSession(std::unique_ptr<FuzzPipes>(pipes));
+        pipes->reset(data, size);
         platform::PtpResponse resp;
         std::vector<uint8_t> in;
         session.transact(0x1009, {1}, nullptr, &in, resp);
