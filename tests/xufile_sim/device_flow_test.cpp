@@ -30,13 +30,13 @@ std::vector<std::string> requestedPaths(const camsim::Camera& camera) {
 }
 
 TEST(ResourceFlow, RandomFilesMakeTheRoundTripUnchangedDespiteFaults) {
+    FileCallbacks callbacks;
+    TempDir dir;
+    LogCapture log;
     auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
     ASSERT_TRUE(rig);
     Device& device = *rig->device;
-    FileCallbacks callbacks;
     callbacks.attach(device);
-    TempDir dir;
-    LogCapture log;
 
     const size_t sizes[] = {0, 1, 51, 52, 5000, 1 << 20};
     for (size_t i = 0; i < std::size(sizes); ++i) {
@@ -103,11 +103,11 @@ TEST(ResourceFlow, RandomFilesMakeTheRoundTripUnchangedDespiteFaults) {
 }
 
 TEST(ResourceFlow, FailingThumbnailIsReportedThreeTimesThenDropped) {
+    FileCallbacks callbacks;
+    TempDir dir;
     auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
     ASSERT_TRUE(rig);
-    FileCallbacks callbacks;
     callbacks.attach(*rig->device);
-    TempDir dir;
     rig->device->setLocalResourcePath(dir.path("thumb1"), dir.path("full1"), 1);
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask1.jpg", randomBytes(500, 1)));
     rig->camera->editFaults([](camsim::Faults& f) { f.resourceXuFailures = 1000000; });
@@ -129,12 +129,12 @@ TEST(ResourceFlow, FailingThumbnailIsReportedThreeTimesThenDropped) {
 }
 
 TEST(ResourceFlow, SlotContentsDecideForProductType2) {
+    FileCallbacks callbacks;
+    TempDir dir;
     auto rig = startedRig(SimLink::Usb, ZelvixWren2);
     ASSERT_TRUE(rig);
     Device& device = *rig->device;
-    FileCallbacks callbacks;
     callbacks.attach(device);
-    TempDir dir;
     for (unsigned slot = 0; slot < 4; ++slot)
         device.setLocalResourcePath(dir.path("thumb" + std::to_string(slot)),
                                     dir.path("full" + std::to_string(slot)), slot);
@@ -171,12 +171,12 @@ TEST(ResourceFlow, SlotContentsDecideForProductType2) {
 }
 
 TEST(ResourceFlow, LoopVideoRequestChecksTheSlot) {
+    FileCallbacks callbacks;
+    TempDir dir;
     auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
     ASSERT_TRUE(rig);
     Device& device = *rig->device;
-    FileCallbacks callbacks;
     callbacks.attach(device);
-    TempDir dir;
     device.setLocalResourcePath(dir.path("thumb0"), dir.path("full0"), 0);
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask0.jpg", randomBytes(100, 4)));
     ASSERT_TRUE(eventually([&] { return hostResourceFlags(device) == 0x01; }));
@@ -192,12 +192,12 @@ TEST(ResourceFlow, LoopVideoRequestChecksTheSlot) {
 
 // Requests made by application threads while the loop thread serves others are all carried out.
 TEST(ResourceFlow, RequestsMadeDuringATransferAreServed) {
+    FileCallbacks callbacks;
+    TempDir dir;
     auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
     ASSERT_TRUE(rig);
     Device& device = *rig->device;
-    FileCallbacks callbacks;
     callbacks.attach(device);
-    TempDir dir;
     for (unsigned slot = 0; slot < 4; ++slot) {
         device.setLocalResourcePath(dir.path("thumb" + std::to_string(slot)),
                                     dir.path("full" + std::to_string(slot)), slot);
@@ -234,9 +234,9 @@ TEST(ResourceFlow, RequestsMadeDuringATransferAreServed) {
 }
 
 TEST(ResourceFlow, NothingRunsOutsideTheMainSystem) {
+    FileCallbacks callbacks;
     auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
     ASSERT_TRUE(rig);
-    FileCallbacks callbacks;
     callbacks.attach(*rig->device);
     rig->device->setDevSysType(Device::DevSysTypeUpgrade);
     ASSERT_TRUE(rig->device->startFileDownloadAsync(Device::FileDownloadImage0));
@@ -251,12 +251,12 @@ TEST(ResourceFlow, NothingRunsOutsideTheMainSystem) {
 
 // A transfer on a slow camera does not hold up the device's close: it gives up and reports.
 TEST(ResourceFlow, ClosingTheDeviceEndsARunningTransfer) {
-    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
-    ASSERT_TRUE(rig);
     FileCallbacks callbacks;
-    callbacks.attach(*rig->device);
     LogCapture log;
     TempDir dir;
+    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
+    ASSERT_TRUE(rig);
+    callbacks.attach(*rig->device);
     rig->device->setLocalResourcePath(dir.path("thumb0"), dir.path("full0"), 0);
     const size_t packets = 8000;
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask0.jpg", randomBytes(51 * packets, 5)));

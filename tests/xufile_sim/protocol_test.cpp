@@ -43,11 +43,12 @@ protected:
         return out;
     }
 
-    std::unique_ptr<DeviceRig> rig;
+    // Declared first and destroyed last: the device's loop thread logs until the rig is gone.
+    LogCapture log;
     TempDir dir;
     std::atomic<int> state{0};
     std::vector<int> reported;
-    LogCapture log;
+    std::unique_ptr<DeviceRig> rig;
 };
 
 TEST_F(XuTransferTest, UploadOf102BytesIsAnAnnounceAndTwoFullPackets) {
