@@ -49,8 +49,8 @@ TEST(ResourceFlow, RandomFilesMakeTheRoundTripUnchangedDespiteFaults) {
                                          : "/app/private/mask" + std::to_string(slot) + ".jpg";
         const unsigned uploadBit = (video ? 0x10000u : 0x100u) << slot;
         const unsigned downloadBit = (video ? 0x1000u : 0x10u) << slot;
-        const std::string local = dir.path("full-" + std::to_string(i));
-        device.setLocalResourcePath(dir.path("thumb-" + std::to_string(i)), local, slot);
+        const std::string local = dir.file("full-" + std::to_string(i));
+        device.setLocalResourcePath(dir.file("thumb-" + std::to_string(i)), local, slot);
         const std::vector<uint8_t> bytes = randomBytes(size, static_cast<uint32_t>(100 + i));
         writeFile(local, bytes);
         const uint32_t packets = static_cast<uint32_t>((size + 50) / 51);
@@ -94,7 +94,7 @@ TEST(ResourceFlow, RandomFilesMakeTheRoundTripUnchangedDespiteFaults) {
         ASSERT_TRUE(callbacks.waitDownloads(2));
         EXPECT_EQ(callbacks.downloads().back(), std::make_pair(downloadBit, 1));
     }
-    EXPECT_EQ(dir.entries().size(), std::size(sizes)) << "no temporary file is left behind";
+    EXPECT_EQ(entriesOf(dir).size(), std::size(sizes)) << "no temporary file is left behind";
     // The faults were met and overcome.
     EXPECT_TRUE(log.containsFragment("need resend seq "));
     EXPECT_TRUE(log.containsFragment("Seq error, require to resend seq "));
@@ -108,7 +108,7 @@ TEST(ResourceFlow, FailingThumbnailIsReportedThreeTimesThenDropped) {
     auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
     ASSERT_TRUE(rig);
     callbacks.attach(*rig->device);
-    rig->device->setLocalResourcePath(dir.path("thumb1"), dir.path("full1"), 1);
+    rig->device->setLocalResourcePath(dir.file("thumb1"), dir.file("full1"), 1);
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask1.jpg", randomBytes(500, 1)));
     rig->camera->editFaults([](camsim::Faults& f) { f.resourceXuFailures = 1000000; });
 
@@ -124,7 +124,7 @@ TEST(ResourceFlow, FailingThumbnailIsReportedThreeTimesThenDropped) {
     ASSERT_TRUE(rig->device->startFileDownloadAsync(Device::FileDownloadThumb1));
     ASSERT_TRUE(callbacks.waitDownloads(4));
     EXPECT_EQ(callbacks.downloads().back(), std::make_pair(0x2u, 0));
-    EXPECT_EQ(readFile(dir.path("thumb1")),
+    EXPECT_EQ(readFile(dir.file("thumb1")),
               camsim::ResourceStore::thumbnailOf(*rig->camera->resource("/app/private/mask1.jpg")));
 }
 
@@ -136,8 +136,8 @@ TEST(ResourceFlow, SlotContentsDecideForProductType2) {
     Device& device = *rig->device;
     callbacks.attach(device);
     for (unsigned slot = 0; slot < 4; ++slot)
-        device.setLocalResourcePath(dir.path("thumb" + std::to_string(slot)),
-                                    dir.path("full" + std::to_string(slot)), slot);
+        device.setLocalResourcePath(dir.file("thumb" + std::to_string(slot)),
+                                    dir.file("full" + std::to_string(slot)), slot);
     const std::vector<uint8_t> loop = randomBytes(2000, 2);
     ASSERT_TRUE(rig->camera->putResource("/app/private/loop0.mp4", loop));
     ASSERT_TRUE(eventually([&] { return hostResourceFlags(device) == 0x10; }));
@@ -152,11 +152,11 @@ TEST(ResourceFlow, SlotContentsDecideForProductType2) {
     const std::vector<std::pair<unsigned, int>> expected{{0x1, 0}, {0x2, -1}, {0x10, -3}};
     EXPECT_EQ(callbacks.downloads(), expected);
     EXPECT_EQ(requestedPaths(*rig->camera), std::vector<std::string>{"/app/private/loop0.mp4"});
-    EXPECT_EQ(readFile(dir.path("thumb0")), camsim::ResourceStore::thumbnailOf(loop));
+    EXPECT_EQ(readFile(dir.file("thumb0")), camsim::ResourceStore::thumbnailOf(loop));
 
     // Uploads of this product go over selector 5.
     const std::vector<uint8_t> mask = randomBytes(300, 3);
-    writeFile(dir.path("full2"), mask);
+    writeFile(dir.file("full2"), mask);
     ASSERT_TRUE(device.startFileUploadAsync(Device::FileUploadImage2));
     ASSERT_TRUE(callbacks.waitUploadEnd());
     EXPECT_EQ(callbacks.uploads().back(), 100);
@@ -177,7 +177,7 @@ TEST(ResourceFlow, LoopVideoRequestChecksTheSlot) {
     ASSERT_TRUE(rig);
     Device& device = *rig->device;
     callbacks.attach(device);
-    device.setLocalResourcePath(dir.path("thumb0"), dir.path("full0"), 0);
+    device.setLocalResourcePath(dir.file("thumb0"), dir.file("full0"), 0);
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask0.jpg", randomBytes(100, 4)));
     ASSERT_TRUE(eventually([&] { return hostResourceFlags(device) == 0x01; }));
     rig->camera->clearRecords();
@@ -199,8 +199,8 @@ TEST(ResourceFlow, RequestsMadeDuringATransferAreServed) {
     Device& device = *rig->device;
     callbacks.attach(device);
     for (unsigned slot = 0; slot < 4; ++slot) {
-        device.setLocalResourcePath(dir.path("thumb" + std::to_string(slot)),
-                                    dir.path("full" + std::to_string(slot)), slot);
+        device.setLocalResourcePath(dir.file("thumb" + std::to_string(slot)),
+                                    dir.file("full" + std::to_string(slot)), slot);
         ASSERT_TRUE(rig->camera->putResource("/app/private/mask" + std::to_string(slot) + ".jpg",
                                              randomBytes(20000, slot)));
     }
@@ -227,8 +227,8 @@ TEST(ResourceFlow, RequestsMadeDuringATransferAreServed) {
     EXPECT_EQ(results, expected);
     for (unsigned slot = 0; slot < 4; ++slot) {
         const auto camera = rig->camera->resource("/app/private/mask" + std::to_string(slot) + ".jpg");
-        EXPECT_EQ(readFile(dir.path("full" + std::to_string(slot))), camera);
-        EXPECT_EQ(readFile(dir.path("thumb" + std::to_string(slot))),
+        EXPECT_EQ(readFile(dir.file("full" + std::to_string(slot))), camera);
+        EXPECT_EQ(readFile(dir.file("thumb" + std::to_string(slot))),
                   camsim::ResourceStore::thumbnailOf(*camera));
     }
 }
@@ -257,7 +257,7 @@ TEST(ResourceFlow, ClosingTheDeviceEndsARunningTransfer) {
     auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
     ASSERT_TRUE(rig);
     callbacks.attach(*rig->device);
-    rig->device->setLocalResourcePath(dir.path("thumb0"), dir.path("full0"), 0);
+    rig->device->setLocalResourcePath(dir.file("thumb0"), dir.file("full0"), 0);
     const size_t packets = 8000;
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask0.jpg", randomBytes(51 * packets, 5)));
     rig->camera->editFaults([](camsim::Faults& f) { f.resourceXuDelay = std::chrono::milliseconds(20); });
@@ -275,7 +275,7 @@ TEST(ResourceFlow, ClosingTheDeviceEndsARunningTransfer) {
     EXPECT_EQ(callbacks.downloads(), (std::vector<std::pair<unsigned, int>>{{0x10, -2}}));
     EXPECT_TRUE(log.contains("transfer stopped: /app/private/mask0.jpg", 200));
     EXPECT_LT(dataBlocksRead(), packets);
-    EXPECT_TRUE(dir.entries().empty());
+    EXPECT_TRUE(entriesOf(dir).empty());
 }
 
 } // namespace

@@ -55,8 +55,8 @@ TEST_F(XuTransferTest, UploadOf102BytesIsAnAnnounceAndTwoFullPackets) {
     std::vector<uint8_t> file(102);
     for (size_t i = 0; i < file.size(); ++i)
         file[i] = static_cast<uint8_t>(i);
-    writeFile(dir.path("mask.jpg"), file);
-    ASSERT_TRUE(upload(dir.path("mask.jpg"), kMask0));
+    writeFile(dir.file("mask.jpg"), file);
+    ASSERT_TRUE(upload(dir.file("mask.jpg"), kMask0));
     EXPECT_EQ(rig->camera->resource(kMask0), file);
     EXPECT_EQ(state.load(), kTransferDone);
 
@@ -89,12 +89,12 @@ TEST_F(XuTransferTest, UploadOf102BytesIsAnAnnounceAndTwoFullPackets) {
 TEST_F(XuTransferTest, DownloadOfAFileEqualToTheLocalOneTransfersNothing) {
     const std::vector<uint8_t> file = randomBytes(5000, 1);
     ASSERT_TRUE(rig->camera->putResource(kMask0, file));
-    writeFile(dir.path("mask.jpg"), file);
+    writeFile(dir.file("mask.jpg"), file);
     rig->camera->clearRecords();
 
-    EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), kDownloadUnchanged);
+    EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), kDownloadUnchanged);
     EXPECT_EQ(state.load(), kTransferDone);
-    EXPECT_TRUE(log.contains("Image on device is same with local " + dir.path("mask.jpg"), 400));
+    EXPECT_TRUE(log.contains("Image on device is same with local " + dir.file("mask.jpg"), 400));
     // Finish, request, one information block, finish: no data block was read.
     const auto transfers = resourceTransfers();
     ASSERT_EQ(transfers.size(), 4u);
@@ -102,7 +102,7 @@ TEST_F(XuTransferTest, DownloadOfAFileEqualToTheLocalOneTransfersNothing) {
     EXPECT_TRUE(transfers[1].set && transfers[1].block[0] == 0);
     EXPECT_TRUE(!transfers[2].set && transfers[2].block[0] == 1);
     EXPECT_TRUE(transfers[3].set && transfers[3].block[0] == 1);
-    EXPECT_EQ(readFile(dir.path("mask.jpg")), file);
+    EXPECT_EQ(readFile(dir.file("mask.jpg")), file);
 }
 
 TEST_F(XuTransferTest, SizeLimitDependsOnTheFileKind) {
@@ -110,18 +110,18 @@ TEST_F(XuTransferTest, SizeLimitDependsOnTheFileKind) {
     ASSERT_TRUE(rig->camera->putResource(kMask0, big));
     ASSERT_TRUE(rig->camera->putResource(kLoop1, big));
 
-    EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), kDownloadFailed);
+    EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), kDownloadFailed);
     EXPECT_TRUE(log.contains("File size is too large: 524288", 100));
-    EXPECT_FALSE(readFile(dir.path("mask.jpg")));
+    EXPECT_FALSE(readFile(dir.file("mask.jpg")));
 
-    EXPECT_EQ(download(dir.path("loop.mp4"), kLoop1), kDownloadDone);
-    EXPECT_EQ(readFile(dir.path("loop.mp4")), big);
+    EXPECT_EQ(download(dir.file("loop.mp4"), kLoop1), kDownloadDone);
+    EXPECT_EQ(readFile(dir.file("loop.mp4")), big);
 
     // One byte less is a picture the host takes.
     const std::vector<uint8_t> fits(big.begin(), big.end() - 1);
     ASSERT_TRUE(rig->camera->putResource(kMask0, fits));
-    EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), kDownloadDone);
-    EXPECT_EQ(readFile(dir.path("mask.jpg")), fits);
+    EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), kDownloadDone);
+    EXPECT_EQ(readFile(dir.file("mask.jpg")), fits);
 }
 
 TEST_F(XuTransferTest, AMissedPacketIsAskedForAgain) {
@@ -130,8 +130,8 @@ TEST_F(XuTransferTest, AMissedPacketIsAskedForAgain) {
     rig->camera->clearRecords();
     rig->camera->editFaults([](camsim::Faults& f) { f.loseDownloadPackets = {4}; });
 
-    EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), kDownloadDone);
-    EXPECT_EQ(readFile(dir.path("mask.jpg")), file);
+    EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), kDownloadDone);
+    EXPECT_EQ(readFile(dir.file("mask.jpg")), file);
     EXPECT_TRUE(log.contains("Seq error, require to resend seq 4 5", 300));
 
     // The block of packet 5 goes back with type 3 and packet number 4, the rest of it unchanged.
@@ -194,16 +194,16 @@ TEST_F(XuTransferTest, FailedDownloadKeepsTheOldFile) {
     ASSERT_TRUE(rig->camera->putResource(kMask0, camera));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(dir.path("mask.jpg"), old);
+        writeFile(dir.file("mask.jpg"), old);
         log.clear();
         rig->camera->setFaults({});
         rig->camera->editFaults(c.fault);
-        EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), c.result);
+        EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), c.result);
         if (c.line) {
             EXPECT_TRUE(log.contains(c.line, 100));
         }
-        EXPECT_EQ(readFile(dir.path("mask.jpg")), old);
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"mask.jpg"});
+        EXPECT_EQ(readFile(dir.file("mask.jpg")), old);
+        EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"mask.jpg"});
         // The camera was told to leave its transfer state.
         const auto transfers = resourceTransfers();
         ASSERT_FALSE(transfers.empty());
@@ -213,45 +213,45 @@ TEST_F(XuTransferTest, FailedDownloadKeepsTheOldFile) {
 
     // Without faults the same download replaces it.
     rig->camera->setFaults({});
-    EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), kDownloadDone);
-    EXPECT_EQ(readFile(dir.path("mask.jpg")), camera);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"mask.jpg"});
+    EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), kDownloadDone);
+    EXPECT_EQ(readFile(dir.file("mask.jpg")), camera);
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"mask.jpg"});
 }
 
 TEST_F(XuTransferTest, CorruptedBlockIsReportedWithBothChecksums) {
     ASSERT_TRUE(rig->camera->putResource(kMask0, randomBytes(200, 12)));
     rig->camera->editFaults([](camsim::Faults& f) { f.corruptDownloadBlocks = 1; });
-    EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), kDownloadFailed);
+    EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), kDownloadFailed);
     EXPECT_TRUE(log.containsFragment("crc error: 0x"));
-    EXPECT_FALSE(readFile(dir.path("mask.jpg")));
-    EXPECT_TRUE(dir.entries().empty());
+    EXPECT_FALSE(readFile(dir.file("mask.jpg")));
+    EXPECT_TRUE(entriesOf(dir).empty());
 }
 
 TEST_F(XuTransferTest, MissingCameraFileEndsWithMinusOne) {
-    writeFile(dir.path("mask.jpg"), {1, 2, 3});
-    EXPECT_EQ(download(dir.path("mask.jpg"), kMask0), kDownloadNoFile);
+    writeFile(dir.file("mask.jpg"), {1, 2, 3});
+    EXPECT_EQ(download(dir.file("mask.jpg"), kMask0), kDownloadNoFile);
     EXPECT_TRUE(log.contains("Image state error or image does not exist 0", 300));
-    EXPECT_EQ(readFile(dir.path("mask.jpg")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readFile(dir.file("mask.jpg")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(XuTransferTest, ThumbnailIsTheCameraOwnSmallPicture) {
     const std::vector<uint8_t> file = randomBytes(3000, 13);
     ASSERT_TRUE(rig->camera->putResource(kMask0, file));
-    EXPECT_EQ(download(dir.path("thumb.jpg"), kMask0, true), kDownloadDone);
-    EXPECT_EQ(readFile(dir.path("thumb.jpg")), camsim::ResourceStore::thumbnailOf(file));
+    EXPECT_EQ(download(dir.file("thumb.jpg"), kMask0, true), kDownloadDone);
+    EXPECT_EQ(readFile(dir.file("thumb.jpg")), camsim::ResourceStore::thumbnailOf(file));
     EXPECT_TRUE(log.containsFragment(" /app/private/mask0.jpg 1"));
 }
 
 TEST_F(XuTransferTest, UploadRecoversFromLostAndCorruptedPackets) {
     const std::vector<uint8_t> file = randomBytes(51 * 30, 14);
-    writeFile(dir.path("mask.jpg"), file);
+    writeFile(dir.file("mask.jpg"), file);
     rig->camera->editFaults([](camsim::Faults& f) {
         f.loseUploadPackets = {3, 30}; // one in the middle, and the last one
         f.corruptUploadBlocks = 2;
         f.resourceXuFailuresAfter = 6;
         f.resourceXuFailures = 3;
     });
-    ASSERT_TRUE(upload(dir.path("mask.jpg"), kMask0));
+    ASSERT_TRUE(upload(dir.file("mask.jpg"), kMask0));
     EXPECT_EQ(rig->camera->resource(kMask0), file);
     EXPECT_TRUE(log.containsFragment("need resend seq "));
     EXPECT_EQ(log.count("file_upload_cmd failed"), 3);
@@ -278,14 +278,14 @@ TEST_F(XuTransferTest, FailedUploadsReportMinusThree) {
         {"path the camera refuses", "/etc/korvel-test", {}, "invalid transfer state: 0"},
     };
     const std::vector<uint8_t> file = randomBytes(51 * 3, 15);
-    writeFile(dir.path("mask.jpg"), file);
+    writeFile(dir.file("mask.jpg"), file);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
         reported.clear();
         rig->camera->setFaults({});
         if (c.fault) rig->camera->editFaults(c.fault);
-        EXPECT_FALSE(upload(dir.path("mask.jpg"), c.camera));
+        EXPECT_FALSE(upload(dir.file("mask.jpg"), c.camera));
         EXPECT_TRUE(log.contains(c.line, 100));
         ASSERT_FALSE(reported.empty());
         EXPECT_EQ(reported.back(), kUploadFailed);
@@ -298,7 +298,7 @@ TEST_F(XuTransferTest, FailedUploadsReportMinusThree) {
 
 // Without a local file there is nothing to send, and the application still hears that the request ended.
 TEST_F(XuTransferTest, UploadOfAMissingFileReportsFailure) {
-    EXPECT_FALSE(upload(dir.path("none.jpg"), kMask0));
+    EXPECT_FALSE(upload(dir.file("none.jpg"), kMask0));
     EXPECT_EQ(reported, std::vector<int>{kUploadFailed});
     EXPECT_TRUE(resourceTransfers().empty());
 }
@@ -310,22 +310,22 @@ TEST_F(XuTransferTest, TimeLimitsEndSlowTransfers) {
 
     // 600 s: about a dozen transfers.
     ASSERT_TRUE(rig->camera->putResource(kMask0, randomBytes(51 * 40, 16)));
-    writeFile(dir.path("old.jpg"), {9});
-    EXPECT_EQ(download(dir.path("old.jpg"), kMask0), kDownloadFailed);
+    writeFile(dir.file("old.jpg"), {9});
+    EXPECT_EQ(download(dir.file("old.jpg"), kMask0), kDownloadFailed);
     EXPECT_TRUE(log.contains("timeout for download file /app/private/mask0.jpg", 100));
-    EXPECT_EQ(readFile(dir.path("old.jpg")), std::vector<uint8_t>{9});
+    EXPECT_EQ(readFile(dir.file("old.jpg")), std::vector<uint8_t>{9});
 
     // Sending: 1000 s.
-    writeFile(dir.path("long.jpg"), randomBytes(51 * 40, 17));
-    EXPECT_FALSE(upload(dir.path("long.jpg"), kMask0));
+    writeFile(dir.file("long.jpg"), randomBytes(51 * 40, 17));
+    EXPECT_FALSE(upload(dir.file("long.jpg"), kMask0));
     EXPECT_TRUE(log.containsFragment("timeout for upload file "));
     EXPECT_EQ(reported.back(), kUploadFailed);
 
     // Waiting for the camera to confirm: 350 s from the start, with a camera that never gets a good packet.
     log.clear();
     rig->camera->editFaults([](camsim::Faults& f) { f.corruptUploadBlocks = 1000000; });
-    writeFile(dir.path("short.jpg"), randomBytes(51 * 2, 18));
-    EXPECT_FALSE(upload(dir.path("short.jpg"), kMask0));
+    writeFile(dir.file("short.jpg"), randomBytes(51 * 2, 18));
+    EXPECT_FALSE(upload(dir.file("short.jpg"), kMask0));
     EXPECT_TRUE(log.contains("send finished", 300));
     EXPECT_TRUE(log.contains("timeout for upload file", 100));
     EXPECT_EQ(reported.back(), kUploadFailed);

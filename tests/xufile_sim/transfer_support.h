@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the resource transfer tests: a temporary directory, file contents, and a recorder of the file
+// Helpers of the resource transfer tests: directory listings, file contents, and a recorder of the file
 // callbacks (which run on the device's loop thread).
 #include <chrono>
 #include <condition_variable>
@@ -11,23 +11,12 @@
 #include <vector>
 
 #include "korvel/Device.h"
+#include "support/temp_dir.h"
 
 namespace korvel::test {
 
-// A directory of its own under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    // Names of the entries in the directory, sorted.
-    std::vector<std::string> entries() const;
-
-private:
-    std::string dir_;
-};
+// Names of the entries in the directory, sorted.
+std::vector<std::string> entriesOf(const TempDir& dir);
 
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
