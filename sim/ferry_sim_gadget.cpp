@@ -80,7 +80,11 @@ int FerrySimGadget::control(uint8_t requestType, uint8_t request, uint16_t value
             uvc_request_data stage{};
             stage.length = static_cast<int32_t>(std::min(answerLen, data.size()));
             std::copy_n(data.begin(), stage.length, stage.data);
-            postLocked(UVC_EVENT_DATA, &stage, sizeof stage);
+            if (passDataStages_ > 0)
+                --passDataStages_;
+            else if (loseDataStages_ > 0 && loseDataStages_--)
+                stage.length = -1; // marks the stage as lost
+            if (stage.length >= 0) postLocked(UVC_EVENT_DATA, &stage, sizeof stage);
         }
         result = 0;
     }
@@ -160,6 +164,12 @@ size_t FerrySimGadget::framesSent() const {
 void FerrySimGadget::refuseOpens(int n) {
     std::lock_guard<std::mutex> lock(mutex_);
     refuseOpens_ = n;
+}
+
+void FerrySimGadget::loseDataStages(int after, int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    passDataStages_ = after;
+    loseDataStages_ = count;
 }
 
 void FerrySimGadget::setOutputCapable(bool capable) {

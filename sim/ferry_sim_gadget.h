@@ -63,6 +63,9 @@ public:
     void refuseOpens(int n);
     // A device without video output (a capture node in the gadget's place).
     void setOutputCapable(bool capable);
+    // Of the next OUT transfers, `after` go through, then the data stages of `count` are lost on the wire
+    // although the host's transfers succeeded.
+    void loseDataStages(int after, int count);
 
 private:
     enum class BufferState { Owned, Queued, Done };
@@ -92,6 +95,8 @@ private:
     bool open_ = false;
     bool outputCapable_ = true;
     int refuseOpens_ = 0;
+    int passDataStages_ = 0;
+    int loseDataStages_ = 0;
     std::vector<uint32_t> subscribed_;
     std::deque<v4l2_event> events_;
     uint32_t eventSequence_ = 0;
