@@ -80,11 +80,14 @@ int FerrySimGadget::control(uint8_t requestType, uint8_t request, uint16_t value
             uvc_request_data stage{};
             stage.length = static_cast<int32_t>(std::min(answerLen, data.size()));
             std::copy_n(data.begin(), stage.length, stage.data);
-            if (passDataStages_ > 0)
+            bool lost = false;
+            if (passDataStages_ > 0) {
                 --passDataStages_;
-            else if (loseDataStages_ > 0 && loseDataStages_--)
-                stage.length = -1; // marks the stage as lost
-            if (stage.length >= 0) postLocked(UVC_EVENT_DATA, &stage, sizeof stage);
+            } else if (loseDataStages_ > 0) {
+                --loseDataStages_;
+                lost = true;
+            }
+            if (!lost) postLocked(UVC_EVENT_DATA, &stage, sizeof stage);
         }
         result = 0;
     }
