@@ -1,6 +1,7 @@
 #include "sim/camera.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "korvel/base/bytes.h"
 #include "sim/answer_layouts.h"
@@ -13,6 +14,7 @@ namespace {
 
 // Enough for any test; a long-running demo camera keeps only the most recent frames.
 constexpr size_t kRecordLimit = 20000;
+constexpr uint8_t kShellMessageMarker = 20;
 
 // Registration and keep-alive carry the host's address (first octet most significant) and port, both
 // little-endian, after a fixed prefix.
@@ -78,9 +80,16 @@ std::vector<std::vector<uint8_t>> Camera::handleHostFrame(const uint8_t* data, s
     return replies;
 }
 
+void Camera::setShellMessageHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shellHook_ = std::move(hook);
+}
+
 void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<HostEndpoint> source) {
     std::vector<std::vector<uint8_t>> replies;
     std::chrono::milliseconds delay{0};
+    std::vector<std::string> shell;
+    std::function<void(const std::string&)> shellHook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         currentSource_ = source;
@@ -88,8 +97,13 @@ void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<Host
         replies = handleLocked(data, len);
         currentSource_.reset();
         delay = faults_.answerDelay;
+        shell.swap(pendingShell_);
+        shellHook = shellHook_;
     }
     changed_.notify_all();
+    if (shellHook)
+        for (const auto& text : shell)
+            shellHook(text);
     enqueue(std::move(replies), delay);
 }
 
@@ -140,6 +154,13 @@ std::optional<std::string> Camera::checkFrame(const HostFrame& f) {
 std::vector<std::vector<uint8_t>> Camera::respond(const HostFrame& f, const ReceivedFrame& rec) {
     const std::pair<int, int> key{f.wireSet, f.wireId};
     if (faults_.ignore.count(key)) return {};
+    // A shell message: the main system runs its text and never answers.
+    if (commandAt(WireKey{f.wireSet, f.wireId}, v3()) == Command::ShellCommand && !f.payload.empty() &&
+        f.payload[0] == kShellMessageMarker) {
+        const auto* text = reinterpret_cast<const char*>(f.payload.data() + 1);
+        pendingShell_.emplace_back(text, strnlen(text, f.payload.size() - 1));
+        return {};
+    }
     std::vector<std::vector<uint8_t>> replies;
     if (f.frameType == 0) {
         std::optional<Answer> answer = answerRequest(f);

@@ -168,6 +168,11 @@ public:
     void setUsbHelper(std::shared_ptr<UsbHelper> helper);
     std::shared_ptr<UsbHelper> usbHelper() const;
 
+    // ---- the main system's shell ----
+    // Receives the text of every shell message (payload byte 0 = 20) the main system takes; it runs after the
+    // camera's lock is released. No hook: the texts are dropped, as nothing on this camera runs them.
+    void setShellMessageHook(std::function<void(const std::string&)> hook);
+
 private:
     struct Outgoing {
         korvel::Clock::time_point due;
@@ -236,6 +241,8 @@ private:
     std::optional<uint8_t> requestedUpgradeMode_;
     std::deque<std::vector<uint8_t>> videoFrames_;
     std::shared_ptr<UsbHelper> usbHelper_;
+    std::function<void(const std::string&)> shellHook_;
+    std::vector<std::string> pendingShell_;
     ResourceStore resources_{cfg_.productType};
     mutable std::mutex udpMutex_;
     std::unique_ptr<UdpServer> udp_;
