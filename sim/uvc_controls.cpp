@@ -98,12 +98,24 @@ int UvcControls::range(ControlUnit unit, int property, ControlRange& out) const 
 
 int UvcControls::putPanTilt(int32_t pan, int32_t tilt, int32_t flags) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto panIt = controls_.find({ControlUnit::Node, kNodePanRelative});
-    const auto tiltIt = controls_.find({ControlUnit::Node, kNodeTiltRelative});
+    // An absolute move: the gimbal goes to a position of the camera terminal's pan and tilt ranges.
+    const auto panIt = controls_.find({ControlUnit::CameraControl, korvel::platform::kCamCtrlPan});
+    const auto tiltIt = controls_.find({ControlUnit::CameraControl, korvel::platform::kCamCtrlTilt});
     if (!cameraNode_ || panIt == controls_.end() || tiltIt == controls_.end()) return kErrNoInterface;
+    if (flags != kControlFlagManual) return kErrFailed;
     if (!inRange(panIt->second.range, pan) || !inRange(tiltIt->second.range, tilt)) return kErrFailed;
+    panIt->second.value = pan;
+    tiltIt->second.value = tilt;
     moves_.push_back(PanTiltMove{pan, tilt, flags});
     return kOk;
+}
+
+std::pair<int32_t, int32_t> UvcControls::panTiltPosition() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto panIt = controls_.find({ControlUnit::CameraControl, korvel::platform::kCamCtrlPan});
+    const auto tiltIt = controls_.find({ControlUnit::CameraControl, korvel::platform::kCamCtrlTilt});
+    return {panIt == controls_.end() ? 0 : panIt->second.value,
+            tiltIt == controls_.end() ? 0 : tiltIt->second.value};
 }
 
 void UvcControls::configure(ControlUnit unit, int property, const ControlState& state) {

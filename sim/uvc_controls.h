@@ -1,7 +1,9 @@
 #pragma once
 // The camera's standard video-class controls: processing-unit and camera-terminal properties by the host's
-// property numbers, and the node controls (power-line frequency, relative pan/tilt). A set outside the range,
-// off the step, or asking for an automatic mode the control lacks is refused, as the device would refuse it.
+// property numbers, and the node controls (power-line frequency, relative pan/tilt ranges, and put_PanTilt,
+// which moves the gimbal to an absolute position of the camera terminal's pan and tilt ranges). A set outside
+// the range, off the step, or asking for an automatic mode the control lacks is refused, as the device would
+// refuse it.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -52,6 +54,8 @@ public:
     bool hasCameraNode() const;
     std::optional<ControlState> state(ControlUnit unit, int property) const;
     std::vector<PanTiltMove> panTiltMoves() const;
+    // Where put_PanTilt left the gimbal (the camera terminal's pan and tilt values).
+    std::pair<int32_t, int32_t> panTiltPosition() const;
 
 private:
     bool reachable(ControlUnit unit, int property) const;

@@ -21,11 +21,12 @@ int AiCommands::aiSetGimbalMotorAngleR(float first, float second, float third) {
 
 int AiCommands::aiGetGimbalStateR(AiGimbalStateInfo* info, Callback callback, void* context,
                                   GetMethod method) {
+    const AiGimbalStateInfo cached = t_.commandCache().gimbalState;
     CallbackGetRow<AiGimbalStateInfo> row{
         aiRow(__func__, 7),
         {},
         t_.devMode() == kModeUsb ? parseGimbalStateTenths : parseGimbalStateWords,
-        &t_.commandCache().gimbalState,
+        &cached,
         [](const AiGimbalStateInfo& s) {
             KLOGD("x = %f; y = %f; z = %f", s.values[3], s.values[4], s.values[5]);
         }};

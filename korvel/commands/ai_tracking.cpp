@@ -17,13 +17,13 @@ int AiCommands::aiSetEnabledR(bool enabled) {
 }
 
 int AiCommands::aiGetAiStatusR(AiStatus* status, Callback callback, void* context, GetMethod method) {
-    CommandCache& cache = t_.commandCache();
+    const AiStatus cached = t_.commandCache().aiStatus;
     CallbackGetRow<AiStatus> row{aiRow(__func__, 15),
                                  {},
                                  aiStatusParseFor(t_.protoVer(), t_.productType()),
-                                 &cache.aiStatus,
-                                 [&cache](const AiStatus& s) {
-                                     cache.aiStatus = s;
+                                 &cached,
+                                 [this](const AiStatus& s) {
+                                     t_.editCommandCache([&s](CommandCache& c) { c.aiStatus = s; });
                                      KLOGD("AI Status: %d %d %d %f", s.flag0, s.flag1, s.value1, s.zoomRatio);
                                  }};
     return callbackGet(t_, row, status, std::move(callback), context, method);

@@ -1,6 +1,8 @@
 #include "korvel/commands/call_paths.h"
 
 #include "korvel/log/log.h"
+#include "korvel/protocol/dev_msg.h"
+#include "korvel/protocol/wire_tables.h"
 
 namespace korvel {
 
@@ -8,7 +10,16 @@ void logOperationError(const char* name, int code) {
     KLOGE("error occurred in %s, ret_val = %d", name, code);
 }
 
+bool hasWireCommand(CommandTarget& target, const CommandRow& row) {
+    const bool v3 = static_cast<uint32_t>(target.protoVer()) == kProtoV3;
+    if (wireCmdSet(v3, row.cmdSet) != 255 && wireCmdId(v3, row.cmdSet, row.cmdId) >= 0) return true;
+    // Framed anyway it would carry the id field's all-ones value, which no camera answers.
+    KLOGE("%s has no command in protocol version %d", row.name, target.protoVer());
+    return false;
+}
+
 int protocolSet(CommandTarget& target, const CommandRow& row, std::vector<uint8_t> payload) {
+    if (!hasWireCommand(target, row)) return -1;
     const int rc = target.sendMsgAsync(CommandRequest{row, std::move(payload)}, false);
     if (rc < 0) {
         logOperationError(row.name, rc);
@@ -18,6 +29,7 @@ int protocolSet(CommandTarget& target, const CommandRow& row, std::vector<uint8_
 }
 
 int protocolSetOrDirect(CommandTarget& target, const CommandRequest& request, bool needAck) {
+    if (!hasWireCommand(target, request.row)) return -1;
     const int rc =
         target.upgradePaused() ? target.sendMsgAsyncDirectly(request) : target.sendMsgAsync(request, needAck);
     if (rc < 0) {
@@ -29,6 +41,7 @@ int protocolSetOrDirect(CommandTarget& target, const CommandRequest& request, bo
 
 int protocolGet(CommandTarget& target, const CommandRow& row, const AnswerReader& read,
                 std::vector<uint8_t> payload) {
+    if (!hasWireCommand(target, row)) return -1;
     uint8_t answer[kAnswerBufferSize] = {};
     const uint8_t result = target.sendMsgSync(CommandRequest{row, std::move(payload)}, answer, 1);
     if (result & 0x80) {

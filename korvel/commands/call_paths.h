@@ -43,6 +43,9 @@ using AnswerReader = std::function<void(const Answer&)>;
 
 // Logs "error occurred in <name>, ret_val = <code>".
 void logOperationError(const char* name, int code);
+// False (logged) when the camera's protocol version has no wire number for the row: such a request is
+// refused instead of going out with an id no camera understands.
+bool hasWireCommand(CommandTarget& target, const CommandRow& row);
 
 // Path 1: one-way request. 0 when queued, -1 (logged) when the engine refused it.
 int protocolSet(CommandTarget& target, const CommandRow& row, std::vector<uint8_t> payload = {});
@@ -127,6 +130,7 @@ int callbackGet(CommandTarget& target, const CallbackGetRow<Record>& row, Record
         *out = *row.cached;
         return 0;
     }
+    if (!hasWireCommand(target, row.row)) return -1;
     CommandRequest request{row.row, row.payload};
     if (method == GetMethodAsync) {
         auto parse = row.parse;

@@ -34,7 +34,7 @@ int CameraCommands::cameraSetExposureAbsolute(int shutterCode, bool autoExposure
     }
     int mode = 0;
     if (cameraGetExposureModeR(mode) != 0) return -1;
-    int result = mode;
+    int result = 0;
     if (autoExposure != (mode == kExposureModeAuto)) result = cameraSetExposureModeR(autoExposure ? 2 : 1);
     if (autoExposure) return result;
     return cameraSetMAEShutterR(shutterCode);

@@ -71,10 +71,11 @@ int CameraCommands::cameraSetFaceFocusR(bool on) {
 
 int CameraCommands::cameraGetFaceFocusR(int* state, Callback callback, void* context, GetMethod method) {
     const int cached = t_.commandCache().faceFocusState == 1 ? 1 : 0;
+    // Only the network link's status reports carry this state; MTP asks the camera.
     CallbackGetRow<int> row{cameraRow(__func__, 4),
                             {},
                             [](const uint8_t* payload, uint8_t, int& out) { out = payload[0]; },
-                            &cached,
+                            t_.devMode() == kModeNet ? &cached : nullptr,
                             [](const int& value) { KLOGD("face focus: %d", value); }};
     return callbackGet(t_, row, state, std::move(callback), context, method);
 }
@@ -105,20 +106,24 @@ int CameraCommands::cameraGetZoomAbsoluteR(float& ratio) {
     ratio = 1.0f;
     UvcParamRange range;
     if (cameraGetRangeZoomAbsoluteR(range) != 0) return -1;
-    int32_t position = 0;
     const int mode = t_.devMode();
     if (mode == kModeUsb) {
+        int32_t position = 0;
         bool autoMode = false;
         if (t_.uvc().get(UvcControl::Zoom, position, autoMode) != 0) return -1;
-    } else if (mode == kModeNet || mode == kModeMtp) {
-        // The status reports carry the zoom position as a percentage of the camera's range.
-        position = t_.cameraStatusByte(kStatusZoomPercent);
+        ratio = zoomRatioForPosition(range, position);
+        return 0;
+    }
+    // Elsewhere the camera reports a percentage of its range, not a position of it.
+    int32_t percent = 0;
+    if (mode == kModeNet || mode == kModeMtp) {
+        percent = t_.cameraStatusByte(kStatusZoomPercent);
     } else if (protocolGet(t_, cameraRow(__func__, 44), [&](const Answer& a) {
-                   position = zoomPercentFromAnswer(a.u32(20), a.u32(24), a.i32(36));
+                   percent = zoomPercentFromAnswer(a.u32(20), a.u32(24), a.i32(36));
                }) != 0) {
         return -1;
     }
-    ratio = zoomRatioForPosition(range, position);
+    ratio = zoomRatioForProtocolPercent(range, percent);
     return 0;
 }
 

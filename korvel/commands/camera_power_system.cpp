@@ -29,7 +29,7 @@ int CameraCommands::cameraSetBootStatus(bool flag, unsigned int first, unsigned 
 int CameraCommands::cameraGetBootStatus(bool& flag, unsigned int& first, unsigned int& second,
                                         unsigned int& third) {
     if (cachedOnNet(t_)) {
-        const CommandCache& cache = t_.commandCache();
+        const CommandCache cache = t_.commandCache();
         flag = cache.bootFlag;
         first = cache.bootValues[0];
         second = cache.bootValues[1];
@@ -61,7 +61,7 @@ int CameraCommands::cameraSetSystemTimeR(unsigned int seconds, unsigned int micr
 int CameraCommands::cameraGetSystemTimeR(unsigned int& seconds, unsigned int& microseconds, int& zone) {
     if (t_.devMode() == kModeNet) {
         // The reported clock has moved on since the report arrived.
-        const CommandCache& cache = t_.commandCache();
+        const CommandCache cache = t_.commandCache();
         const int64_t nowNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
         const SystemTime now = advanceSystemTime(cache.systemTime, nowNs - cache.systemTimeStampNs);

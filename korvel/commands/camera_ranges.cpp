@@ -78,9 +78,7 @@ int CameraCommands::cameraSetPanTiltAbsolute(double pan, double tilt) {
     if (rangeOf(RangeKind::PanAbsolute, panRange, controlRange(t_.uvc(), UvcControl::Pan)) != 0 ||
         rangeOf(RangeKind::TiltAbsolute, tiltRange, controlRange(t_.uvc(), UvcControl::Tilt)) != 0)
         return -1;
-    // The move's own outcome is logged by put_PanTilt; the caller only learns whether the ranges were known.
-    t_.uvc().putPanTilt(scaledMove(pan, panRange.max), scaledMove(tilt, tiltRange.max));
-    return 0;
+    return t_.uvc().putPanTilt(scaledMove(pan, panRange.max), scaledMove(tilt, tiltRange.max));
 }
 
 int CameraCommands::cameraSetPanTiltRelative(double pan, double tilt) {

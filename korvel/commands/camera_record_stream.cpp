@@ -95,7 +95,7 @@ int CameraCommands::cameraSetNdiRtspEncoderFormatR(DevVideoEncoderFormat format)
 }
 
 int CameraCommands::cameraGetSelectNdiOrRtspR(RtspOrNdiEnabled& selection) {
-    const CommandCache& cache = t_.commandCache();
+    const CommandCache cache = t_.commandCache();
     const auto cached = cache.ndiActive ? RtspOrNdiNdi : cache.rtspActive ? RtspOrNdiRtsp : RtspOrNdiNone;
     return getI32CachedOnNet(t_, cameraRow(__func__, 36), selection, cached);
 }

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "korvel/commands/command_cache.h"
 #include "korvel/commands/command_row.h"
 
 namespace korvel {
 
 class UvcProtocol;
-struct CommandCache;
 
 // Link modes as Device::DevMode numbers them.
 constexpr int kModeUsb = 0;
@@ -48,7 +48,10 @@ public:
     virtual int uvcExtSet(int control, const uint8_t* block, int length) = 0;
 
     virtual UvcProtocol& uvc() = 0;
-    virtual CommandCache& commandCache() = 0;
+    // A snapshot of the cached values: the loop thread writes them while application threads read.
+    virtual CommandCache commandCache() const = 0;
+    // Changes the cached values under the same lock the loop thread writes them with.
+    virtual void editCommandCache(const std::function<void(CommandCache&)>& edit) = 0;
     // A byte of the cached camera status block (0 past its end).
     virtual uint8_t cameraStatusByte(size_t index) const = 0;
 

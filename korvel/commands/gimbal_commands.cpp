@@ -21,7 +21,7 @@ int GimbalCommands::gimbalGetAttitudeInfoR(float* attitude, Callback callback, v
     if (t_.devMode() == kModeNet && method != GetMethodAsync) {
         // The network link reports the attitude as values 3 to 5 of the gimbal state.
         if (!attitude) return -1;
-        const AiGimbalStateInfo& state = t_.commandCache().gimbalState;
+        const AiGimbalStateInfo state = t_.commandCache().gimbalState;
         std::memcpy(attitude, &state.values[3], sizeof(GimbalAttitude));
         return 0;
     }

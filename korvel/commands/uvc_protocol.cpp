@@ -307,9 +307,10 @@ int UvcProtocol::putPanTilt(int32_t pan, int32_t tilt) {
         KLOGI("camera_ctrl is nullptr");
         return -1;
     }
+    // The move is absolute: the relative (speed) ranges would cut it to a few units around the centre.
     UvcParamRange panRange;
     UvcParamRange tiltRange;
-    if (getRangePanRelative(panRange) != 0 || getRangeTiltRelative(tiltRange) != 0) return -1;
+    if (range(UvcControl::Pan, panRange) != 0 || range(UvcControl::Tilt, tiltRange) != 0) return -1;
     pan = std::clamp(pan, panRange.min, std::max(panRange.min, panRange.max));
     tilt = std::clamp(tilt, tiltRange.min, std::max(tiltRange.min, tiltRange.max));
     const int rc = device_->putPanTilt(pan, tilt, platform::kControlFlagManual);

@@ -67,7 +67,7 @@ public:
     int getRangePowerLineFrequency(UvcParamRange& out);
     int getRangePanRelative(UvcParamRange& out);
     int getRangeTiltRelative(UvcParamRange& out);
-    // Moves pan and tilt together, each clamped to its relative range.
+    // Moves pan and tilt together to an absolute position, each clamped to its absolute range.
     int putPanTilt(int32_t pan, int32_t tilt);
 
     RangeTable& ranges() { return ranges_; }

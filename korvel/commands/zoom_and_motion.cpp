@@ -15,6 +15,11 @@ uint32_t protocolZoomForRatio(float ratio) {
     return static_cast<uint32_t>(((static_cast<double>(ratio) - 1.0) * 3.0 + 1.0) * 100.0);
 }
 
+float zoomRatioForProtocolPercent(const UvcParamRange& range, int32_t percent) {
+    const double position = range.min + (static_cast<double>(range.max) - range.min) * percent / 100.0;
+    return static_cast<float>((position / 100.0 - 1.0) / 3.0 + 1.0);
+}
+
 float zoomRatioForPosition(const UvcParamRange& range, int32_t position) {
     if (range.max == range.min) return 1.0f;
     return static_cast<float>(static_cast<double>(position - range.min) / (range.max - range.min) + 1.0);

@@ -11,6 +11,9 @@ namespace korvel {
 int32_t zoomPositionForRatio(const UvcParamRange& range, float ratio);
 // Zoom ratio to the protocol's absolute zoom value.
 uint32_t protocolZoomForRatio(float ratio);
+// The protocol links report the zoom as a percentage of the camera's range; the position it stands for is
+// turned back into a ratio by inverting protocolZoomForRatio, so that a ratio set reads back unchanged.
+float zoomRatioForProtocolPercent(const UvcParamRange& range, int32_t percent);
 // Position of the range to a zoom ratio; 1.0 when the range is empty.
 float zoomRatioForPosition(const UvcParamRange& range, int32_t position);
 // The camera's zoom answer (its own minimum, maximum and current position) as a percentage.

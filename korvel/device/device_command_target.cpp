@@ -74,8 +74,12 @@ UvcProtocol& DeviceCommandTarget::uvc() {
     return d_.uvc;
 }
 
-CommandCache& DeviceCommandTarget::commandCache() {
+CommandCache DeviceCommandTarget::commandCache() const {
     return d_.state.commandCache();
+}
+
+void DeviceCommandTarget::editCommandCache(const std::function<void(CommandCache&)>& edit) {
+    d_.state.editCommandCache(edit);
 }
 
 uint8_t DeviceCommandTarget::cameraStatusByte(size_t index) const {

@@ -27,7 +27,8 @@ public:
     int uvcExtSet(int control, const uint8_t* block, int length) override;
 
     UvcProtocol& uvc() override;
-    CommandCache& commandCache() override;
+    CommandCache commandCache() const override;
+    void editCommandCache(const std::function<void(CommandCache&)>& edit) override;
     uint8_t cameraStatusByte(size_t index) const override;
     void setPendingUpload(std::string path) override;
 

@@ -93,6 +93,16 @@ void DeviceState::setStatusByte(size_t index, uint8_t value) {
     if (index < sizeof status_.data) status_.data[index] = value;
 }
 
+CommandCache DeviceState::commandCache() const {
+    std::lock_guard lock(mutex_);
+    return commandCache_;
+}
+
+void DeviceState::editCommandCache(const std::function<void(CommandCache&)>& edit) {
+    std::lock_guard lock(mutex_);
+    edit(commandCache_);
+}
+
 CameraStatus DeviceState::cameraStatus() const {
     std::lock_guard lock(mutex_);
     return status_;

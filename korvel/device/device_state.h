@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,9 +44,10 @@ public:
     ExtendedStatus extendedStatus() const;
     korvel_StatusReport lastStatusReport() const;
     int64_t cameraUpdateTimeNs() const;
-    // The command API's cached values; status reports fill it on the loop thread, the command getters read it
-    // (and their synchronous forms refresh it) on application threads, as that API is written.
-    CommandCache& commandCache() { return commandCache_; }
+    // The command API's cached values; status reports fill them on the loop thread, the command getters read
+    // a snapshot (and their synchronous forms refresh them) on application threads.
+    CommandCache commandCache() const;
+    void editCommandCache(const std::function<void(CommandCache&)>& edit);
 
     // ---- other caches ----
     void setLiveStream(uint32_t status, std::string text, uint8_t streamClass);

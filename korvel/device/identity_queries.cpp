@@ -23,13 +23,25 @@ bool ask(Engine& engine, uint16_t cmdId, const char* operation, uint8_t (&answer
     return syncQuery(engine, kSetIdentity, cmdId, kNodeIdentity, operation, answer, result);
 }
 
+// A version is four bytes; a shorter answer would be read from the zeroed rest of the buffer as "0.0.0.0".
+bool askVersion(Engine& engine, uint16_t cmdId, const char* operation, uint32_t& version) {
+    uint8_t answer[kMaxPayload];
+    uint8_t result;
+    if (!ask(engine, cmdId, operation, answer, result)) return false;
+    if (result < 4) {
+        KLOGE("%s: version length error, received length is %d", operation, result);
+        return false;
+    }
+    version = getLe32(answer);
+    return true;
+}
+
 } // namespace
 
 std::string getDevVersionR(Engine& engine) {
-    uint8_t answer[kMaxPayload];
-    uint8_t result;
-    if (!ask(engine, kIdVersion, "getDevVersionR", answer, result)) return {};
-    return versionText(getLe32(answer));
+    uint32_t version = 0;
+    if (!askVersion(engine, kIdVersion, "getDevVersionR", version)) return {};
+    return versionText(version);
 }
 
 Uuid getDevUuidR(Engine& engine) {
@@ -72,10 +84,9 @@ Device::DevInfo getDevInfoR(Engine& engine) {
 }
 
 uint32_t getUgProgramVer(Engine& engine) {
-    uint8_t answer[kMaxPayload];
-    uint8_t result;
-    if (!ask(engine, kIdUgProgramVersion, "getUgProgramVer", answer, result)) return 0;
-    return getLe32(answer);
+    uint32_t version = 0;
+    if (!askVersion(engine, kIdUgProgramVersion, "getUgProgramVer", version)) return 0;
+    return version;
 }
 
 } // namespace korvel

@@ -46,7 +46,11 @@ void onCodedMessage(DeviceState& state, int id, const uint8_t* payload, size_t l
 
 void onApStatus(DeviceState& state, const uint8_t* payload, size_t len) {
     WifiInfo info;
-    if (!decodeWifiInfo(payload, len, info)) return;
+    if (!decodeWifiInfo(payload, len, info)) {
+        // A block too short to hold the access-point record is a message that failed to decode.
+        KLOGE("parse message failed");
+        return;
+    }
     KLOGD("ap status notify: %s", info.apText1.c_str());
     state.notify(2007, &info, true);
 }

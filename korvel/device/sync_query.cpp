@@ -16,7 +16,8 @@ bool syncQuery(Engine& engine, uint8_t cmdSet, uint16_t cmdId, uint8_t receiver,
     DevMsg msg = engine.message(cmdSet, cmdId, receiver);
     result = engine.sendMsgSync(&msg, answer, sizeof answer, kTimeoutSec);
     if (result & 0x80) {
-        KLOGE("error occurred in %s, ret_val = %d", operation, result);
+        // Signed, as the typed getters log the same result byte.
+        KLOGE("error occurred in %s, ret_val = %d", operation, static_cast<int8_t>(result));
         return false;
     }
     return true;

@@ -214,7 +214,8 @@ void Engine::rxMsg() {
         std::lock_guard<std::recursive_mutex> lock(queue_.mutex());
         std::vector<PendingMsg> expired;
         awaited = queue_.ageWritten(kCallbackAgeLimit, expired);
-        const uint8_t timedOut[1] = {kSyncTimeout};
+        // A full zeroed block, as on any other result: callbacks read their record without looking first.
+        uint8_t timedOut[1 + kParsedRecordCapacity] = {kSyncTimeout};
         for (PendingMsg& entry : expired)
             entry.userFn(entry.userCtx, timedOut);
     }

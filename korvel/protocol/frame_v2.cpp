@@ -125,7 +125,8 @@ int decodeV2(uint8_t* buf, size_t len, DevMsg* out) {
     out->sender = buf[kNodesAt] >> 4;
     out->senderIdx = 0;
     out->protoVer = 0;
-    out->payload[0] = static_cast<uint8_t>((frameLen - kReceivedPayload) % 256);
+    // V2 has no error bit; counted modulo 128 (as V3 does) a long answer never reads as a failed one.
+    out->payload[0] = static_cast<uint8_t>((frameLen - kReceivedPayload) % 128);
     if (frameLen > kReceivedPayload)
         std::memcpy(out->payload + 1, buf + kReceivedPayload, frameLen - kReceivedPayload);
     return kFrameOk;

@@ -39,11 +39,8 @@ public:
 
     void threadStarted() override { sockets_.refresh(); }
 
-    void threadEnding() override {
-        const size_t count = sockets_.size();
-        sockets_.closeAll();
-        KLOGD("Closed socket%s", count > 1 ? "s" : "");
-    }
+    // closeAll logs "Closed socket(s)" itself.
+    void threadEnding() override { sockets_.closeAll(); }
 
     void scan() override {
         std::vector<NetDeviceRecord> records;
@@ -108,6 +105,11 @@ private:
                 device.enableDevStatusCallback(false);
                 const std::string sn = device.devSn();
                 gone.splice(gone.end(), list, it++);
+                // The camera under upgrade goes quiet while it reboots; its departure is not news.
+                if (registry_.notifier.isUnderUpgrade(sn)) {
+                    KLOGD("remove net device during upgrade: %s", sn.c_str());
+                    continue;
+                }
                 registry_.notifier.notify(sn, false);
             }
         });

@@ -2,12 +2,12 @@
 // focus, zoom ratio, clock, log preparation, ranges and pan/tilt moves.
 #include <gtest/gtest.h>
 
-#include "support/fake_target.h"
 #include "fake_uvc_device.h"
 #include "korvel/base/bytes.h"
 #include "korvel/base/clock.h"
 #include "korvel/commands/camera_commands.h"
 #include "korvel/commands/image_param_ranges.h"
+#include "support/fake_target.h"
 
 namespace korvel {
 namespace {
@@ -162,9 +162,9 @@ TEST_F(CameraAlgorithms, AbsoluteExposureOffUsbGoesThroughModeAndShutter) {
     EXPECT_EQ(target.sent[1].request.row.cmdId, 73);
     EXPECT_EQ(target.sent[1].request.payload, (Bytes{30, 0, 0, 0}));
 
-    // Already automatic: nothing to change, the read mode is the result.
+    // Already automatic: nothing to change, and success is 0 (not the mode read).
     target.sent.clear();
-    EXPECT_EQ(c.cameraSetExposureAbsolute(30, true), 2);
+    EXPECT_EQ(c.cameraSetExposureAbsolute(30, true), 0);
     EXPECT_TRUE(target.sent.empty());
 }
 
@@ -279,7 +279,8 @@ TEST_F(CameraAlgorithms, RangesOffUsbComeFromOneRequestAndAreKept) {
 
 TEST_F(CameraAlgorithms, CommandFortyFourIsOnlyForOtherLinks) {
     useLink(kModeNet, 3);
-    target.uvcProtocol.ranges()[RangeKind::ZoomAbsolute] = {0, 100, 1, 0, 0, true};
+    // The camera's own zoom range: 100 (1x) to 400.
+    target.uvcProtocol.ranges()[RangeKind::ZoomAbsolute] = {100, 400, 1, 100, 0, true};
     target.status[20] = 50;
     float ratio = 0;
     ASSERT_EQ(c.cameraGetZoomAbsoluteR(ratio), 0);
@@ -288,6 +289,40 @@ TEST_F(CameraAlgorithms, CommandFortyFourIsOnlyForOtherLinks) {
     ASSERT_EQ(target.sent.size(), 1u);
     EXPECT_EQ(target.sent[0].request.row.cmdId, 45);
     EXPECT_EQ(target.sent[0].request.payload, (Bytes{0, 0, 0, 0, 0x90, 0x01, 0, 0}));
+}
+
+TEST_F(CameraAlgorithms, ZoomRatioReadsBackAsSetOnEveryLink) {
+    // A camera reports its zoom as the percentage of its range the position set stands for. With the range
+    // 100..400 the percentage used to be fed into the position formula, so no ratio above 1.0 came back.
+    struct Range {
+        int32_t min, max;
+    };
+    for (const Range r : {Range{100, 400}, Range{100, 1000}}) {
+        for (float set : {1.0f, 1.25f, 1.5f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << r.min << ".." << r.max << " ratio " << set);
+            for (int mode : {kModeNet, kModeMtp}) {
+                useLink(mode, 3);
+                target.uvcProtocol.ranges()[RangeKind::ZoomAbsolute] = {r.min, r.max, 1, r.min, 0, true};
+                target.sent.clear();
+                ASSERT_EQ(c.cameraSetZoomAbsoluteR(set), 0);
+                ASSERT_EQ(target.sent.size(), 1u);
+                const int64_t position = getLe32(target.sent[0].request.payload.data() + 4);
+                const int64_t percent = (position - r.min) * 100 / (r.max - r.min);
+                target.status[20] = static_cast<uint8_t>(percent);
+                float got = 0;
+                ASSERT_EQ(c.cameraGetZoomAbsoluteR(got), 0);
+                // The status byte carries whole percent.
+                EXPECT_NEAR(got, set, 0.01 * 3 * (r.max - r.min) / 300.0 / 3 + 1e-4);
+            }
+            useLink(kModeUsb, 0);
+            device.cameraControls[3] = {r.min, platform::kControlFlagManual, {r.min, r.max, 1, r.min, 2}};
+            ASSERT_EQ(c.cameraSetZoomAbsoluteR(set), 0);
+            device.cameraControls[3].value = std::stoi(device.calls.back().substr(19));
+            float got = 0;
+            ASSERT_EQ(c.cameraGetZoomAbsoluteR(got), 0);
+            EXPECT_NEAR(got, set, 1.0 / (r.max - r.min) + 1e-4);
+        }
+    }
 }
 
 TEST_F(CameraAlgorithms, SystemTimeOnTheNetworkAdvancesTheCachedClock) {
@@ -342,12 +377,16 @@ TEST_F(CameraAlgorithms, PrepareLogByProduct) {
 
 TEST_F(CameraAlgorithms, PanTiltMovesAreClampedAndScaled) {
     useLink(kModeUsb, 0);
+    // A camera's ranges: the relative (speed) ranges are far narrower than the absolute ones, and an
+    // absolute move must still reach the ends of the absolute ranges.
     device.cameraControls[0].range = {-170, 170, 1, 0, 2};
-    device.cameraControls[1].range = {-30, 30, 1, 0, 2};
-    device.panRelative = {-200, 200, 1, 0, 0};
-    device.tiltRelative = {-20, 20, 1, 0, 0};
+    device.cameraControls[1].range = {-30, 90, 1, 0, 2};
+    device.panRelative = {-10, 10, 1, 0, 0};
+    device.tiltRelative = {-10, 10, 1, 0, 0};
     ASSERT_EQ(c.cameraSetPanTiltAbsolute(2.0, -3.0), 0);
-    EXPECT_EQ(device.calls.back(), "putPanTilt 170 -20 2");
+    EXPECT_EQ(device.calls.back(), "putPanTilt 170 -30 2");
+    ASSERT_EQ(c.cameraSetPanTiltAbsolute(-0.5, 1.0), 0);
+    EXPECT_EQ(device.calls.back(), "putPanTilt -85 90 2");
 
     device.panRelative = {-10, 10, 1, 0, 0};
     target.uvcProtocol.ranges()[RangeKind::PanRelative] = {};
@@ -355,15 +394,16 @@ TEST_F(CameraAlgorithms, PanTiltMovesAreClampedAndScaled) {
     ASSERT_EQ(c.cameraSetPanTiltRelative(-0.55, 0.5), 0);
     const platform::XuBlock& block = target.xuWrites.back().second;
     EXPECT_EQ((Bytes{block[0], block[1], block[2], block[3], block[4], block[5]}),
-              (Bytes{0x09, 4, 0xFF, 5, 1, 10}));
+              (Bytes{0x09, 4, 0xFF, 5, 1, 5}));
 
     target.xuResult = -1;
     EXPECT_EQ(c.cameraSetPanTiltRelative(0.1, 0.1), -4);
     EXPECT_TRUE(log.contains("uvcExtSet failed in cameraSetPanTiltRelative", 100));
 
-    // A put_PanTilt failure still returns 0; unknown ranges return -1.
+    // A failed move and unknown ranges both return -1.
     device.failWith = -1;
-    EXPECT_EQ(c.cameraSetPanTiltAbsolute(0.5, 0.5), 0);
+    EXPECT_EQ(c.cameraSetPanTiltAbsolute(0.5, 0.5), -1);
+    EXPECT_TRUE(log.contains("put_PanTilt failed, -1", 300));
     target.uvcProtocol.ranges()[RangeKind::PanAbsolute] = {};
     EXPECT_EQ(c.cameraSetPanTiltAbsolute(0.5, 0.5), -1);
 }
@@ -380,12 +420,17 @@ TEST_F(CameraAlgorithms, FaceFocusCallbackGetterUsesTheCachedStateOnTheNetwork) 
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(target.sent.empty());
 
-    useLink(kModeUsb, 0);
-    target.replies.push_back({1, {1}});
-    state = 0;
-    ASSERT_EQ(c.cameraGetFaceFocusR(&state, {}, nullptr, GetMethodSync), 0);
-    EXPECT_EQ(state, 1);
-    EXPECT_EQ(target.sent[0].request.row.cmdId, 4);
+    // The cache belongs to the network link: USB and MTP ask the camera, which may say otherwise.
+    for (int mode : {kModeUsb, kModeMtp}) {
+        useLink(mode, 3);
+        target.sent.clear();
+        target.replies.push_back({1, {0}});
+        state = 1;
+        ASSERT_EQ(c.cameraGetFaceFocusR(&state, {}, nullptr, GetMethodSync), 0) << mode;
+        EXPECT_EQ(state, 0) << mode;
+        ASSERT_EQ(target.sent.size(), 1u) << mode;
+        EXPECT_EQ(target.sent[0].request.row.cmdId, 4) << mode;
+    }
 }
 
 } // namespace

@@ -195,15 +195,18 @@ TEST_F(UvcProtocolTest, NodeControlsUseTheirOwnTexts) {
     EXPECT_TRUE(log.contains("getRange_PanRelative failed, -4", 300));
 }
 
-TEST_F(UvcProtocolTest, PutPanTiltClampsToTheRelativeRangesReadOnce) {
+TEST_F(UvcProtocolTest, PutPanTiltClampsToTheAbsoluteRangesReadOnce) {
+    // The relative (speed) ranges are narrower; an absolute position must not be cut to them.
+    device.cameraControls[0].range = {-170, 170, 1, 0, 2};
+    device.cameraControls[1].range = {-30, 90, 1, 0, 2};
     device.panRelative = {-10, 10, 1, 0, 0};
     device.tiltRelative = {-4, 6, 1, 0, 0};
     LogCapture log;
-    ASSERT_EQ(uvc.putPanTilt(50, -50), 0);
-    ASSERT_EQ(uvc.putPanTilt(-3, 2), 0);
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"panRelativeRange", "tiltRelativeRange",
-                                                      "putPanTilt 10 -4 2", "putPanTilt -3 2 2"}));
-    EXPECT_TRUE(log.contains("put_PanTilt: 10 -4", 400));
+    ASSERT_EQ(uvc.putPanTilt(500, -50), 0);
+    ASSERT_EQ(uvc.putPanTilt(-120, 80), 0);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"cameraControlRange 0", "cameraControlRange 1",
+                                                      "putPanTilt 170 -30 2", "putPanTilt -120 80 2"}));
+    EXPECT_TRUE(log.contains("put_PanTilt: 170 -30", 400));
 
     UvcProtocol fresh;
     FakeUvcDevice failing;
@@ -211,7 +214,7 @@ TEST_F(UvcProtocolTest, PutPanTiltClampsToTheRelativeRangesReadOnce) {
     fresh.attach(&failing, "cam");
     fresh.acquireInterfaces();
     EXPECT_EQ(fresh.putPanTilt(1, 1), -1);
-    EXPECT_EQ(failing.calls, (std::vector<std::string>{"panRelativeRange"}));
+    EXPECT_EQ(failing.calls, (std::vector<std::string>{"cameraControlRange 0"}));
 }
 
 } // namespace

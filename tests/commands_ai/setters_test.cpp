@@ -95,15 +95,24 @@ const std::vector<SetterCase>& setterCases() {
         ai("aiSetEnabledR", [](AiCommands& c) { return c.aiSetEnabledR(true); }, 83, {1}),
         ai(
             "aiSetEnabledR", [](AiCommands& c) { return c.aiSetEnabledR(true); }, 9, {0, 1}, kModeNet, 3, 0),
-        ai("aiSetGestureCtrlR", [](AiCommands& c) { return c.aiSetGestureCtrlR(true); }, 9, {5, 1}),
-        ai("aiSetTargetSelectR", [](AiCommands& c) { return c.aiSetTargetSelectR(true); }, 11, {0}),
-        ai("aiSetTargetSelectR", [](AiCommands& c) { return c.aiSetTargetSelectR(false); }, 10, {}),
+        // These three exist only in the oldest protocol (V3 has no number for them).
+        ai(
+            "aiSetGestureCtrlR", [](AiCommands& c) { return c.aiSetGestureCtrlR(true); }, 9, {5, 1}, kModeUsb,
+            0, 0),
+        ai(
+            "aiSetTargetSelectR", [](AiCommands& c) { return c.aiSetTargetSelectR(true); }, 11, {0}, kModeUsb,
+            0, 0),
+        ai(
+            "aiSetTargetSelectR", [](AiCommands& c) { return c.aiSetTargetSelectR(false); }, 10, {}, kModeUsb,
+            0, 0),
         ai("aiSetTrackingModeR", [](AiCommands& c) { return c.aiSetTrackingModeR(AiVerticalTrackType(2)); },
            13, {2}),
         ai(
             "aiSetGestureZoomFactorR", [](AiCommands& c) { return c.aiSetGestureZoomFactorR(1.5f); }, 17,
             kF15),
-        ai("aiSetButtonSwitchR", [](AiCommands& c) { return c.aiSetButtonSwitchR(true); }, 18, {1}),
+        ai(
+            "aiSetButtonSwitchR", [](AiCommands& c) { return c.aiSetButtonSwitchR(true); }, 18, {1}, kModeUsb,
+            0, 0),
         ai("aiSetGestureTargetSelectR", [](AiCommands& c) { return c.aiSetGestureTargetSelectR(true); }, 73,
            {1}),
         ai("aiSetGestureZoomR", [](AiCommands& c) { return c.aiSetGestureZoomR(false); }, 74, {0}),
@@ -306,6 +315,30 @@ TEST(AiSystemSetters, EngineRefusalIsMinusOneWithTheOperationsText) {
         EXPECT_EQ(c.call(groups), -1) << c.name;
         EXPECT_TRUE(log.contains(std::string("error occurred in ") + c.name + ", ret_val = -6", 100))
             << c.name;
+    }
+}
+
+TEST(AiSystemSetters, OperationsWithoutAV3CommandAreRefusedOnV3) {
+    // They used to go out with the id field all ones (1023), which no camera answers, and return 0.
+    const std::pair<const char*, std::function<int(AiCommands&)>> calls[] = {
+        {"aiSetGestureCtrlR", [](AiCommands& c) { return c.aiSetGestureCtrlR(true); }},
+        {"aiSetTargetSelectR", [](AiCommands& c) { return c.aiSetTargetSelectR(true); }},
+        {"aiSetTargetSelectR", [](AiCommands& c) { return c.aiSetTargetSelectR(false); }},
+        {"aiSetButtonSwitchR", [](AiCommands& c) { return c.aiSetButtonSwitchR(true); }},
+    };
+    for (const auto& [name, call] : calls) {
+        for (int mode : {kModeUsb, kModeNet, kModeMtp}) {
+            test::FakeTarget target;
+            target.mode = mode;
+            target.product = 3;
+            target.version = 3;
+            Groups groups(target);
+            test::LogCapture log;
+            EXPECT_EQ(call(groups.ai), -1) << name;
+            EXPECT_TRUE(target.sent.empty()) << name;
+            EXPECT_TRUE(log.contains(std::string(name) + " has no command in protocol version 3", 100))
+                << name;
+        }
     }
 }
 

@@ -127,10 +127,9 @@ TEST(CameraCachedOnNet, GettersAnswerFromTheStatusCacheAndSendNothing) {
     };
     auto rig = startedRig(SimLink::Net, ZelvixKiteAir);
     ASSERT_TRUE(rig);
-    CommandCache& cache = rig->d().state.commandCache();
     for (const CachedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        c.fill(cache);
+        rig->d().state.editCommandCache(c.fill);
         c.callAndCheck(*rig->device);
     }
     // Every answer came from the cache: the camera saw no camera-set frame at all.

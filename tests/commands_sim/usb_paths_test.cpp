@@ -345,3 +345,39 @@ TEST(CameraUsbAlternatives, ExposureOfProduct2FromStatus31AsksTheCamera) {
 
 } // namespace
 } // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The camera's ranges: pan -170..170, tilt -30..90, relative (speed) ranges -10..10, zoom 100..400. An
+// absolute move used to be cut to the speed ranges, and a zoom ratio read back as its percentage.
+TEST(CameraUsbAlternatives, AbsoluteMovesAndZoomReachTheWholeRange) {
+    auto rig = startedRig(SimLink::Usb, ZelvixWren2);
+    ASSERT_TRUE(rig);
+    Device& dev = *rig->device;
+    camsim::UvcControls& controls = rig->camera->controls();
+    struct Move {
+        double pan, tilt;
+        std::pair<int32_t, int32_t> position;
+    };
+    for (const Move& m :
+         {Move{1.0, 1.0, {170, 90}}, Move{-0.5, -0.2, {-85, -18}}, Move{-2.0, -3.0, {-170, -30}}}) {
+        EXPECT_EQ(dev.cameraSetPanTiltAbsolute(m.pan, m.tilt), 0) << m.pan << " " << m.tilt;
+        EXPECT_EQ(controls.panTiltPosition(), m.position) << m.pan << " " << m.tilt;
+    }
+    // A move the camera refuses fails, and says so.
+    controls.setInterfaces(true, true, true, false);
+    EXPECT_EQ(dev.cameraSetPanTiltAbsolute(0.5, 0.5), -1);
+    EXPECT_EQ(controls.panTiltPosition(), (std::pair<int32_t, int32_t>{-170, -30}));
+    controls.setInterfaces(true, true, true, true);
+
+    for (float ratio : {1.0f, 1.5f, 2.0f}) {
+        ASSERT_EQ(dev.cameraSetZoomAbsoluteR(ratio), 0);
+        float got = 0;
+        ASSERT_EQ(dev.cameraGetZoomAbsoluteR(got), 0);
+        EXPECT_NEAR(got, ratio, 1.0 / 300 + 1e-4);
+    }
+}
+
+} // namespace
+} // namespace korvel::test

@@ -319,8 +319,10 @@ TEST_F(StatusDispatchTest, AccessPointStatus) {
     EXPECT_TRUE(notices.empty());
     state.setGate(true);
     block.resize(91);
+    EXPECT_FALSE(log.contains("parse message failed", 100));
     send(1, 11, block);
     EXPECT_TRUE(notices.empty()) << "a short block is not decoded";
+    EXPECT_TRUE(log.contains("parse message failed", 100)) << "nor dropped without a word";
 }
 
 TEST_F(StatusDispatchTest, UnknownPairsAreIgnored) {

@@ -3,12 +3,12 @@
 
 #include <cstdio>
 
-#include "sim_support/device_rig.h"
 #include "korvel/base/text.h"
 #include "korvel/commands/range_table.h"
 #include "korvel/device/identity.h"
 #include "korvel/device/identity_queries.h"
 #include "sim/camera_config.h"
+#include "sim_support/device_rig.h"
 #include "support/log_capture.h"
 
 namespace korvel::test {
@@ -174,13 +174,13 @@ TEST(StartupFailure, LeavesTheDeviceNotInited) {
          "failed to get device's uuid"},
         {"unanswered uuid", SimLink::Usb, 0,
          [](camsim::CameraConfig&, camsim::Faults& f) { f.ignore.insert(kUuidWire); },
-         "error occurred in getDevUuidR, ret_val = 253"},
+         "error occurred in getDevUuidR, ret_val = -3"},
         {"unanswered version", SimLink::Usb, 3,
          [](camsim::CameraConfig&, camsim::Faults& f) { f.ignore.insert(kVersionWire); },
          "failed to get device's version"},
         {"refused version", SimLink::Mtp, 3,
          [](camsim::CameraConfig&, camsim::Faults& f) { f.errorBit.insert(kVersionWire); },
-         "error occurred in getDevVersionR, ret_val = 254"},
+         "error occurred in getDevVersionR, ret_val = -2"},
         // V2 has no route commands: a V2 camera cannot be registered on the network.
         {"v2 on the network", SimLink::Net, 0, [](camsim::CameraConfig&, camsim::Faults&) {},
          "failed to register route table"},
@@ -209,8 +209,36 @@ TEST(IdentityQueries, UpgradeProgramVersionOnEachLink) {
         rig.camera->editFaults([](camsim::Faults& f) { f.errorBit.insert({8, 105}); });
         LogCapture log;
         EXPECT_EQ(getUgProgramVer(rig.d().conn->engine()), 0u) << linkName(link);
-        EXPECT_TRUE(log.contains("error occurred in getUgProgramVer, ret_val = 254", 100)) << linkName(link);
+        EXPECT_TRUE(log.contains("error occurred in getUgProgramVer, ret_val = -2", 100)) << linkName(link);
     }
+}
+
+TEST(IdentityQueries, VersionAnswersShorterThanFourBytesAreFailures) {
+    // A short answer used to be read from the zeroed buffer: "0.0.0.0" at start-up and a program version of 0
+    // that looked like a real one.
+    for (SimLink link : {SimLink::Net, SimLink::Usb, SimLink::Mtp}) {
+        camsim::CameraConfig cfg = camsim::makeCameraConfig(3, 6);
+        cfg.ugProgramVer = 0x01020305;
+        DeviceRig rig(link, cfg);
+        ASSERT_TRUE(rig.openAndStart()) << linkName(link);
+        rig.camera->settings().set(8, 105, {5, 3, 2});
+        LogCapture log;
+        EXPECT_EQ(getUgProgramVer(rig.d().conn->engine()), 0u) << linkName(link);
+        EXPECT_TRUE(log.contains("getUgProgramVer: version length error, received length is 3", 100))
+            << linkName(link);
+        rig.camera->settings().set(kVersionWire.first, kVersionWire.second, {4, 3});
+        EXPECT_EQ(getDevVersionR(rig.d().conn->engine()), "") << linkName(link);
+        EXPECT_TRUE(log.contains("getDevVersionR: version length error, received length is 2", 100))
+            << linkName(link);
+    }
+    camsim::CameraConfig cfg = camsim::makeCameraConfig(3, 3);
+    DeviceRig rig(SimLink::Usb, cfg);
+    rig.camera->settings().set(kVersionWire.first, kVersionWire.second, {});
+    LogCapture log;
+    ASSERT_TRUE(rig.open());
+    EXPECT_FALSE(rig.startup());
+    EXPECT_FALSE(rig.device->isInited());
+    EXPECT_TRUE(log.contains("failed to get device's version"));
 }
 
 TEST(DeviceVideoFormats, FromTheOpenUsbCameraOnly) {

@@ -158,13 +158,17 @@ TEST_P(ExchangeTest, UnansweredCallbackRequestTimesOutWith253) {
     ASSERT_EQ(rig->engine().sendMsgAsyncCallback(
                   &msg,
                   [&](void*, const void* block) {
-                      delivered.set_value(Bytes{*static_cast<const uint8_t*>(block)});
+                      // The whole block is readable on a time-out too (ASan would flag a short one).
+                      const auto* b = static_cast<const uint8_t*>(block);
+                      delivered.set_value(Bytes(b, b + 1 + kParsedRecordCapacity));
                   },
                   nullptr, nullptr),
               0);
     auto future = delivered.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(future.get(), Bytes{kSyncTimeout});
+    Bytes expected(1 + kParsedRecordCapacity, 0);
+    expected[0] = kSyncTimeout;
+    EXPECT_EQ(future.get(), expected);
     EXPECT_EQ(rig->engine().queue().size(), 0u);
     EXPECT_EQ(rig->camera().receivedCount(), 1u); // callback requests are never resent
 }

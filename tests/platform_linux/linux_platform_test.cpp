@@ -46,6 +46,10 @@ bool dropFileAccessOverride() {
 } // namespace
 
 TEST_F(LinuxPlatformOnFixture, ListsTheCameraOnce) {
+    // Without its /dev file the node cannot be opened: it is not listed (it used to be, and then failed every
+    // second).
+    EXPECT_TRUE(backend->videoDevices().empty());
+    SysfsFixture::writeFile(tree.devRoot() / "video0", "");
     const auto devices = backend->videoDevices();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].friendlyName, L"ZELVIX Camera");

@@ -278,11 +278,25 @@ TEST_F(V4l2Controls, NodeControls) {
     io.controls.erase(V4L2_CID_TILT_SPEED);
     EXPECT_EQ(controls.tiltRelativeRange(range), kErrNoInterface);
 
-    // Pan and tilt move together in one request, values unchanged.
+    // Pan and tilt move together in one request, in arc-seconds inside the controls' ranges and on their
+    // steps (a camera's usual ranges: pan +-170 degrees, tilt -30..90 degrees, one-degree steps).
+    io.add(V4L2_CID_PAN_ABSOLUTE, {-612000, 612000, 3600, 0}, 0);
+    io.add(V4L2_CID_TILT_ABSOLUTE, {-108000, 324000, 3600, 0}, 0);
     io.writes.clear();
     ASSERT_EQ(controls.putPanTilt(-3600, 7200), kOk);
     EXPECT_EQ(io.togetherCalls, 1);
     EXPECT_EQ(io.writes, (Writes{{V4L2_CID_PAN_ABSOLUTE, -3600}, {V4L2_CID_TILT_ABSOLUTE, 7200}}));
+    struct Case {
+        int32_t pan, tilt, wantPan, wantTilt;
+    };
+    for (const Case& c : {Case{700000, -200000, 612000, -108000}, Case{5000, 1000, 3600, 0},
+                          Case{-611000, 323999, -612000, 324000}}) {
+        io.writes.clear();
+        ASSERT_EQ(controls.putPanTilt(c.pan, c.tilt), kOk);
+        EXPECT_EQ(io.writes,
+                  (Writes{{V4L2_CID_PAN_ABSOLUTE, c.wantPan}, {V4L2_CID_TILT_ABSOLUTE, c.wantTilt}}))
+            << c.pan << " " << c.tilt;
+    }
     io.controls.erase(V4L2_CID_TILT_ABSOLUTE);
     EXPECT_EQ(controls.putPanTilt(0, 0), kErrNoInterface);
 }

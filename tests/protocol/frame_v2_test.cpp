@@ -87,6 +87,15 @@ TEST(V2Decode, HeaderCheckVersion2Frame) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST(V2Decode, LongAnswersNeverLookLikeFailures) {
+    // V2 has no error bit: a payload of 128 bytes or more must not give a result with the high bit set, which
+    // every getter reads as a failure. The result counts modulo 128 as in V3; all 200 bytes are copied.
+    Bytes buf = v2CameraResponse200();
+    DevMsg msg;
+    ASSERT_EQ(decodeV2(buf.data(), buf.size(), &msg), 0);
+    expectRecord(msg, {213, 2, 0x0102, 14, 0, 2, 0, 2, 34, 0, 72, countingBytes(200)});
+}
+
 TEST(V2Decode, FlagsGiveTheFrameType) {
     // L 13, seq 9, nodes 0x6E, cmdWord 0x1FFF, byte 12 = 00; only the flags byte and the CRC-16 differ.
     const struct {

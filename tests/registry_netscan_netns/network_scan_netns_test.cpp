@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korvel/base/clock.h"
+#include "korvel/device/identity.h"
 #include "korvel/registry/devices_private.h"
 #include "sim/camera.h"
 #include "sim/camera_mdns.h"
@@ -145,7 +146,61 @@ TEST(NetworkScanNetns, RegistersRenamesAndDropsTheCamera) {
         EXPECT_TRUE(log.contains("scanDevByMdns end...", 400));
 
         scanner->threadEnding();
-        EXPECT_TRUE(log.contains("Closed sockets", 400));
+        EXPECT_EQ(log.count("Closed sockets"), 1);
+        registry.close();
+        camera->stopUdp();
+        Clock::setTimeScaleForTesting(1.0);
+    });
+    if (!skip.empty()) GTEST_SKIP() << skip;
+}
+
+// Once its upgrade has begun the camera reboots: its silence on the network is no departure to report.
+TEST(NetworkScanNetns, CameraUnderUpgradeDepartsSilently) {
+    LogCapture log;
+    const std::string skip = test::runInPrivateNetwork(test::vethPairNetwork(), [&] {
+        Clock::setTimeScaleForTesting(test::kDeviceTestTimeScale);
+        const camsim::CameraConfig config = camsim::makeCameraConfig(3, 1);
+        auto camera = std::make_shared<camsim::Camera>(config);
+        ASSERT_TRUE(camera->serveUdp(kCameraAddress));
+        const camsim::MdnsIdentity identity = camsim::mdnsIdentityFor(config, kCameraAddress);
+        camsim::MdnsResponder responder(identity, kCameraAddress);
+        ASSERT_TRUE(responder.start());
+        StatusReporter reporter(camera);
+
+        Notices notices;
+        DevicesPrivate registry;
+        registry.scanPeriod = 3;
+        registry.notifier.setCallback(
+            [&](std::string sn, bool arrived, void*) {
+                std::lock_guard lock(notices.mutex);
+                notices.changes.emplace_back(std::move(sn), arrived);
+            },
+            nullptr);
+        // The serial number as the network link reports it.
+        std::string sn = config.serial;
+        markSerialWithLink(sn, config.productType, Device::DevModeNet);
+        std::unique_ptr<NetworkScanner> scanner = makeNetworkScanner(registry);
+        scanner->threadStarted();
+
+        scanner->scan();
+        ASSERT_EQ(registry.devices.size(), 1u);
+        const std::shared_ptr<Device> device = registry.devices.snapshot().front();
+        ASSERT_EQ(device->devSn(), sn);
+        EXPECT_EQ(notices.takeChanges(), (std::vector<std::pair<std::string, bool>>{{sn, true}}));
+
+        // The upgrade begins; the camera goes quiet as it reboots.
+        registry.notifier.setUpgradeSn(sn);
+        camera->editFaults([](camsim::Faults& faults) { faults.stopHeartbeat = true; });
+        responder.setAnswering(false);
+        ASSERT_TRUE(test::eventually([&] {
+            return DeviceInternals::of(*device)->conn->loop().heartbeatTicks() > registry.heartbeatLimit;
+        }));
+        scanner->scan();
+        EXPECT_EQ(registry.devices.size(), 0u);
+        EXPECT_TRUE(log.contains("remove net device during upgrade: " + sn, 400));
+        EXPECT_TRUE(notices.takeChanges().empty());
+
+        scanner->threadEnding();
         registry.close();
         camera->stopUdp();
         Clock::setTimeScaleForTesting(1.0);

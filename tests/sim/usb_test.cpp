@@ -182,8 +182,13 @@ TEST(SimPlatform, StandardControlsRefuseWhatTheCameraCannotTake) {
     EXPECT_EQ(value, 70);
     EXPECT_EQ(flags, kControlFlagManual);
 
-    EXPECT_EQ(p.device->putPanTilt(5, -5, kControlFlagManual), kOk);
-    EXPECT_EQ(p.device->putPanTilt(11, 0, kControlFlagManual), kErrFailed);
+    // put_PanTilt is absolute: any position of the pan (-170..170) and tilt (-30..90) ranges, well beyond
+    // the relative (speed) ranges of -10..10.
+    EXPECT_EQ(p.device->putPanTilt(150, 80, kControlFlagManual), kOk);
+    EXPECT_EQ(p.camera->controls().panTiltPosition(), (std::pair<int32_t, int32_t>{150, 80}));
+    EXPECT_EQ(p.device->putPanTilt(171, 0, kControlFlagManual), kErrFailed);
+    EXPECT_EQ(p.device->putPanTilt(0, -31, kControlFlagManual), kErrFailed);
+    EXPECT_EQ(p.camera->controls().panTiltPosition(), (std::pair<int32_t, int32_t>{150, 80}));
     ASSERT_EQ(p.camera->controls().panTiltMoves().size(), 1u);
 }
 

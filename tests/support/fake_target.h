@@ -90,7 +90,8 @@ public:
         return xuResult;
     }
     UvcProtocol& uvc() override { return uvcProtocol; }
-    CommandCache& commandCache() override { return cache; }
+    CommandCache commandCache() const override { return cache; }
+    void editCommandCache(const std::function<void(CommandCache&)>& edit) override { edit(cache); }
     uint8_t cameraStatusByte(size_t index) const override {
         return index < status.size() ? status[index] : 0;
     }

@@ -1,5 +1,6 @@
 #include "korvel/platform/linux/v4l2_controls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <linux/videodev2.h>
 
@@ -193,11 +194,25 @@ int StandardControls::tiltRelativeRange(ControlRange& range) {
     return firstPlainRange({V4L2_CID_TILT_SPEED, V4L2_CID_TILT_RELATIVE}, range);
 }
 
+namespace {
+// The nearest value the control takes: inside its range and on its step.
+int32_t valueInRange(const ControlInfo& info, int32_t value) {
+    const int64_t max = std::max(info.min, info.max);
+    int64_t v = std::clamp<int64_t>(value, info.min, max);
+    if (info.step > 1) {
+        v = info.min + (v - info.min + info.step / 2) / info.step * info.step;
+        if (v > max) v -= info.step;
+    }
+    return static_cast<int32_t>(v);
+}
+} // namespace
+
 int StandardControls::putPanTilt(int32_t pan, int32_t tilt) {
-    ControlInfo info;
-    if (const int rc = presence(V4L2_CID_PAN_ABSOLUTE, info)) return rc;
-    if (const int rc = presence(V4L2_CID_TILT_ABSOLUTE, info)) return rc;
-    return resultFromErrno(io_.setTogether({{V4L2_CID_PAN_ABSOLUTE, pan}, {V4L2_CID_TILT_ABSOLUTE, tilt}}));
+    ControlInfo panInfo, tiltInfo;
+    if (const int rc = presence(V4L2_CID_PAN_ABSOLUTE, panInfo)) return rc;
+    if (const int rc = presence(V4L2_CID_TILT_ABSOLUTE, tiltInfo)) return rc;
+    return resultFromErrno(io_.setTogether({{V4L2_CID_PAN_ABSOLUTE, valueInRange(panInfo, pan)},
+                                            {V4L2_CID_TILT_ABSOLUTE, valueInRange(tiltInfo, tilt)}}));
 }
 
 } // namespace korvel::platform::linux_backend

@@ -70,6 +70,8 @@ public:
         const std::optional<bool> answer = queryCaptures(nodePath, error);
         if (answer)
             answers_[key] = *answer;
+        else if (error == ENOENT)
+            return false; // no /dev file (yet): nothing could open it, so it is not listed; asked again later
         else if (isPermissionError(error) && warned_.insert(key).second)
             logPermissionDenied(nodePath, kLogWarning); // once per node: the listing runs every second
         return answer;

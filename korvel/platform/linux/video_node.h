@@ -16,7 +16,8 @@ int openVideoNode(const std::filesystem::path& node, int permissionLogLevel);
 
 // Asks each node (through VIDIOC_QUERYCAP) whether it captures video. Answers are kept per node instance
 // (sysfs gives a re-created node a new inode) so that the once-a-second listing does not reopen every
-// camera; nodes that cannot be opened are not kept and are asked again next time.
+// camera; nodes that cannot be opened are not kept and are asked again next time. A node without its /dev
+// file answers false: listing it would only make every open of it fail.
 CaptureProbe makeCaptureProbe(std::filesystem::path sysRoot, std::filesystem::path devRoot);
 
 } // namespace korvel::platform::linux_backend
