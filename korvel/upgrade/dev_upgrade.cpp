@@ -3,6 +3,7 @@
 #include "korvel/Devices.h"
 #include "korvel/log/log.h"
 #include "korvel/upgrade/dev_upgrade_private.h"
+#include "korvel/upgrade/upgrade_flows.h"
 
 using korvel::DevUpgradePrivate;
 
@@ -83,7 +84,8 @@ void DevUpgrade::setUgProgressCallback(DevUgProgressCallback fn, void* user) {
 void DevUpgrade::start() {
     DevUpgradePrivate* d = d_func();
     if (d->worker.joinable()) return;
-    // The upgrade and log flows are not part of this build: report a failure instead of a silent success.
-    KLOGE("upgrade task %d is not available in this build", static_cast<int>(d->taskType));
-    d->callback(-3, DevUgErrNone);
+    if (!d->worker.start(korvel::kUpgradeWorkerStackSize, [d] { korvel::runUpgradeTask(*d); })) {
+        KLOGE("cannot start the upgrade task");
+        d->callback(-3, DevUgErrNone);
+    }
 }

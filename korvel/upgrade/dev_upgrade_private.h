@@ -12,6 +12,7 @@
 #include "korvel/DevUpgrade.h"
 #include "korvel/Device.h"
 #include "korvel/upgrade/frame_download.h"
+#include "korvel/upgrade/worker_thread.h"
 
 namespace korvel {
 
@@ -93,7 +94,7 @@ public:
     DevUgType upgradeType = DevUgTypeMtp;
 
     // The worker thread; not joinable until start().
-    std::thread worker;
+    WorkerThread worker;
 
     // The bootstrap and flow steps add their state below.
 
