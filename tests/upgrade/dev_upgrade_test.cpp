@@ -34,13 +34,16 @@ TEST(DevUpgrade, MarksItsCameraConfiguresAndFailsCleanlyWhereNothingIsBuilt) {
     ASSERT_TRUE(eventually([&] { return devices.getDevBySn(sn) != nullptr; }, std::chrono::seconds(10)));
 
     {
-        // An unknown serial number: logged, nothing marked, and a start reports one failure.
-        DevUpgrade task("no-such-camera", DevUgTaskUpgrade, "/tmp/none.bin");
-        EXPECT_TRUE(log.contains("no matched device: sn = no-such-camera", kLogError));
-        EXPECT_EQ(DevicesInternals::of(devices)->notifier.upgradeSn(), "");
+        // An unknown serial number: logged, nothing marked, and a start reports one failure (from the worker,
+        // which the destructor waits for).
         std::vector<int> seen;
-        task.setUgProgressCallback([&](void*, int p, DevUgErrType) { seen.push_back(p); }, nullptr);
-        task.start();
+        {
+            DevUpgrade task("no-such-camera", DevUgTaskUpgrade, "/tmp/none.bin");
+            EXPECT_TRUE(log.contains("no matched device: sn = no-such-camera", kLogError));
+            EXPECT_EQ(DevicesInternals::of(devices)->notifier.upgradeSn(), "");
+            task.setUgProgressCallback([&](void*, int p, DevUgErrType) { seen.push_back(p); }, nullptr);
+            task.start();
+        }
         EXPECT_EQ(seen, std::vector<int>{-3});
     }
 
