@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 CameraFsSandbox::CameraFsSandbox(std::string root) : root_(std::move(root)) {
     std::error_code ec;
-    for (const char* dir : {"log", "app/updater", "tmp"})
+    for (const char* dir : {"log", "app/updater", "app/firmware", "dev", "tmp"})
         fs::create_directories(fs::path(root_) / dir, ec);
 }
 

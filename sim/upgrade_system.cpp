@@ -5,6 +5,8 @@
 #include "korvel/base/bytes.h"
 #include "korvel/base/crc.h"
 #include "korvel/upgrade/lzma_container.h"
+#include "korvel/upgrade/package_format.h"
+#include "korvel/upgrade/patch_list_apply.h"
 
 namespace camsim {
 namespace {
@@ -14,6 +16,12 @@ using korvel::UgBlock;
 constexpr size_t kMaxUpload = 64u << 20;
 constexpr size_t kMaxDecompressed = 256u << 20;
 constexpr uint8_t kShellMarker = 20;
+constexpr char kInstalledImage[] = "/app/firmware/installed.bin";
+constexpr char kUpdaterFw[] = "/app/updater/fw";
+constexpr char kRenameArg[] = "/app/updater/fw ";
+constexpr char kLogArchive[] = "/log/quen_log.tar.gz";
+// State reads that still report a patch as running before it is done.
+constexpr int kBspatchRunningReads = 2;
 
 std::string cString(const uint8_t* p, size_t max) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), max));
@@ -41,7 +49,28 @@ private:
 
 } // namespace
 
-UpgradeSystem::UpgradeSystem(std::string sandboxRoot) : fs_(std::move(sandboxRoot)), shell_(fs_) {}
+UpgradeSystem::UpgradeSystem(std::string sandboxRoot) : fs_(std::move(sandboxRoot)), shell_(fs_) {
+    shell_.setStartProgramHook([this](const std::string& path) { return startProgram(path); });
+    shell_.setRebootHook([this] { rebootInto(CameraMode::MainSystem); });
+}
+
+int UpgradeSystem::startProgram(const std::string& path) {
+    // Runs under the lock of the message that started it. Only the helper the build produced starts; the
+    // shell reports anything else as not executable.
+    const auto program = fs_.read(path);
+    if (!program || expectedHelper_.empty() || *program != expectedHelper_) return 126;
+    mode_ = CameraMode::Ferry;
+    return 0;
+}
+
+void UpgradeSystem::rebootInto(CameraMode mode) {
+    mode_ = mode;
+    state_ = korvel::kTransIdle;
+    buffer_.clear();
+    lastCmd_ = 0;
+    std::memset(cmdState_, 0, sizeof(cmdState_));
+    if (onReboot_) onReboot_(mode);
+}
 
 void UpgradeSystem::setMode(CameraMode mode) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -135,6 +164,14 @@ void UpgradeSystem::finishUploadLocked() {
 
 int UpgradeSystem::ugUpCmd(const UgBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
+    const int rc = runUpCmdLocked(block);
+    if (rc == 0) lastCmd_ = block[0];
+    return rc;
+}
+
+int UpgradeSystem::runUpCmdLocked(const UgBlock& block) {
+    const bool updater = mode_ == CameraMode::Updater;
+    const bool ferry = mode_ == CameraMode::Ferry;
     switch (block[0]) {
     case korvel::UG_UVC_UP_CMD_RESET_TRANS_STATE:
         state_ = korvel::kTransIdle;
@@ -142,15 +179,79 @@ int UpgradeSystem::ugUpCmd(const UgBlock& block) {
         packetLen_ = 0;
         path_.clear();
         buffer_.clear();
-        break;
+        return 0;
     case korvel::UG_UVC_UP_CMD_FREE_SOURCE:
-        if (mode_ == CameraMode::MainSystem) return -1;
-        break;
+        if (!updater && !ferry) return -1;
+        if (state_ == korvel::kTransReceiving) state_ = korvel::kTransIdle;
+        buffer_.clear();
+        return 0;
+    case korvel::UG_UVC_UP_CMD_BSPATCH:
+        if (!updater) return -1;
+        return bspatchLocked(cString(&block[1], block.size() - 1));
+    case korvel::UG_UVC_UP_CMD_RENAME_FW:
+        if (!updater) return -1;
+        return renameLocked(block);
+    case korvel::UG_UVC_UP_CMD_PACK_LOG: {
+        if (mode_ != CameraMode::MainSystem) return -1;
+        std::memset(cmdState_, 0, sizeof(cmdState_));
+        const auto archive = fs_.read(kLogArchive);
+        korvel::putLe32(cmdState_, archive ? static_cast<uint32_t>(archive->size()) : 0);
+        return 0;
+    }
+    case korvel::UG_UVC_UP_CMD_UBI_FORMAT: {
+        // ferry formats the partition with the image: the partition's content becomes the image.
+        if (!ferry) return -1;
+        const auto image = fs_.read(cString(&block[2], block.size() - 2));
+        if (!image) return -1;
+        return fs_.write("/dev/mtd" + std::to_string(block[1]), *image) ? 0 : -1;
+    }
+    case korvel::UG_UVC_UP_CMD_ENTER_UPGRADE:
+        if (!ferry) return -1;
+        rebootInto(CameraMode::Updater);
+        return 0;
     default:
-        // The other commands belong to ferry or the updater's patching, not simulated here yet.
         return -1;
     }
-    lastCmd_ = block[0];
+}
+
+int UpgradeSystem::bspatchLocked(const std::string& args) {
+    // "old#new#patch#"
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = args.find('#', start)) != std::string::npos; start = at + 1)
+        parts.push_back(args.substr(start, at - start));
+    patchedOk_ = false;
+    std::memset(cmdState_, 0, sizeof(cmdState_));
+    if (parts.size() != 3 || start != args.size()) return -1;
+    bspatchRunningReads_ = kBspatchRunningReads;
+    cmdState_[0] = korvel::kUgCmdFailed;
+    const auto oldImage = fs_.read(parts[0]);
+    const auto list = fs_.read(parts[2]);
+    if (!oldImage || !list) return 0;
+    std::vector<uint8_t> out;
+    if (!korvel::applyPatchList(oldImage->data(), oldImage->size(), list->data(), list->size(), out))
+        return 0;
+    if (!fs_.write(parts[1], out)) return 0;
+    cmdState_[0] = korvel::kUgCmdDone;
+    patchedOk_ = true;
+    patchedPath_ = fs_.cameraPath(parts[1]);
+    return 0;
+}
+
+int UpgradeSystem::renameLocked(const UgBlock& block) {
+    // Installs only an image this updater patched completely, whose header still checks out.
+    if (cString(&block[6], block.size() - 6) != kRenameArg) return -1;
+    if (!patchedOk_ || patchedPath_ != kUpdaterFw) return -1;
+    const auto image = fs_.read(kUpdaterFw);
+    if (!image || image->size() < korvel::kPkgHeaderSize) return -1;
+    korvel::PkgHeader header;
+    std::memcpy(header.data(), image->data(), header.size());
+    if (korvel::storedHdrCrc(header) != korvel::computeHdrCrc(header)) return -1;
+    if (!fs_.write(kInstalledImage, *image)) return -1;
+    fs_.remove(kUpdaterFw);
+    installedBuildType_ = block[1];
+    installedVersion_ = korvel::getBe32(&block[2]);
+    patchedOk_ = false;
     return 0;
 }
 
@@ -158,7 +259,40 @@ int UpgradeSystem::ugUpCmdState(UgBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
     block.fill(0);
     block[0] = lastCmd_;
+    if (lastCmd_ == korvel::UG_UVC_UP_CMD_BSPATCH && bspatchRunningReads_ > 0) {
+        --bspatchRunningReads_;
+        block[1] = korvel::kUgCmdRunning;
+        return 0;
+    }
+    if (lastCmd_ == korvel::UG_UVC_UP_CMD_BSPATCH || lastCmd_ == korvel::UG_UVC_UP_CMD_PACK_LOG)
+        std::memcpy(&block[1], cmdState_,
+                    sizeof(cmdState_) < block.size() - 1 ? sizeof(cmdState_) : block.size() - 1);
     return 0;
+}
+
+std::vector<uint8_t> UpgradeSystem::installedImage() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fs_.read(kInstalledImage).value_or(std::vector<uint8_t>{});
+}
+
+uint8_t UpgradeSystem::installedBuildType() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return installedBuildType_;
+}
+
+uint32_t UpgradeSystem::installedVersion() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return installedVersion_;
+}
+
+void UpgradeSystem::setExpectedHelper(std::vector<uint8_t> program) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expectedHelper_ = std::move(program);
+}
+
+void UpgradeSystem::setRebootHook(std::function<void(CameraMode)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onReboot_ = std::move(hook);
 }
 
 int UpgradeSystem::ugSyscall(const UgBlock& block) {

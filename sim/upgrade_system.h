@@ -41,6 +41,18 @@ public:
     int transFileMagicGet(korvel::UgBlock& block);
     int shellMessage(const uint8_t* payload48);
 
+    // ---- the updater's firmware ----
+    // The installed firmware image (what a successful rename installs); empty when none.
+    std::vector<uint8_t> installedImage() const;
+    uint8_t installedBuildType() const;
+    uint32_t installedVersion() const;
+    // The program the helper start ("./t") must be: the decompressed helper the build produced. Empty: no
+    // program is accepted.
+    void setExpectedHelper(std::vector<uint8_t> program);
+    // Raised when the camera reboots ("reboot", entering the updater); the mode has already changed. It runs
+    // under the system's lock: it must not call back into the UpgradeSystem.
+    void setRebootHook(std::function<void(CameraMode)> hook);
+
     // ---- faults ----
     // The next transFileTrans of each listed sequence number fails once.
     void failPacketsOnce(std::set<uint32_t> seqs);
@@ -74,7 +86,21 @@ private:
     std::string path_;
     std::vector<uint8_t> buffer_;
 
+    int runUpCmdLocked(const korvel::UgBlock& block);
+    int bspatchLocked(const std::string& args);
+    int renameLocked(const korvel::UgBlock& block);
+    int startProgram(const std::string& path);
+    void rebootInto(CameraMode mode);
+
     uint8_t lastCmd_ = 0;
+    uint8_t cmdState_[58] = {};
+    int bspatchRunningReads_ = 0;
+    bool patchedOk_ = false;
+    std::string patchedPath_;
+    uint8_t installedBuildType_ = 0;
+    uint32_t installedVersion_ = 0;
+    std::vector<uint8_t> expectedHelper_;
+    std::function<void(CameraMode)> onReboot_;
     std::set<uint32_t> failOnce_;
     std::set<uint32_t> loseOnce_;
     bool failShell_ = false;
