@@ -256,16 +256,21 @@ bool installPatchPackage(DevUpgradePrivate& d, const std::string& packagePath, b
     }
     removeFile(patch);
 
+    return patchAndInstall(d, *link, pkg.buildTypeCode(), pkg.version(), ugsys, start);
+}
+
+bool patchAndInstall(DevUpgradePrivate& d, UgLink& link, int buildType, uint32_t version, bool ugsys,
+                     long long start) {
     Clock::sleepMs(300);
     char text[64];
     std::snprintf(text, sizeof text, "/app/updater/fw#/app/updater/fw#%s#", kCameraPatch);
-    if (!ugUpCmd(*link, UG_UVC_UP_CMD_BSPATCH, reinterpret_cast<const uint8_t*>(text), std::strlen(text))) {
+    if (!ugUpCmd(link, UG_UVC_UP_CMD_BSPATCH, reinterpret_cast<const uint8_t*>(text), std::strlen(text))) {
         KLOGE("UG_UVC_UP_CMD_BSPATCH failed");
         return false;
     }
     Clock::sleepMs(100);
     UgBlock state{};
-    if (link->ugUpCmdState(state) != 0 || state[0] != UG_UVC_UP_CMD_BSPATCH) {
+    if (link.ugUpCmdState(state) != 0 || state[0] != UG_UVC_UP_CMD_BSPATCH) {
         KLOGE("invalid bspatch state data[0] = %d", state[0]);
         return false;
     }
@@ -285,7 +290,7 @@ bool installPatchPackage(DevUpgradePrivate& d, const std::string& packagePath, b
         }
         Clock::sleepMs(1000);
         state.fill(0);
-        if (link->ugUpCmdState(state) != 0) {
+        if (link.ugUpCmdState(state) != 0) {
             KLOGE("get bspatch state failed");
             return false;
         }
@@ -300,22 +305,22 @@ bool installPatchPackage(DevUpgradePrivate& d, const std::string& packagePath, b
     d.logProgress();
 
     Clock::sleepMs(300);
-    if (!ugUpCmd(*link, UG_UVC_UP_CMD_FREE_SOURCE)) {
+    if (!ugUpCmd(link, UG_UVC_UP_CMD_FREE_SOURCE)) {
         KLOGE("UG_UVC_UP_CMD_FREE_SOURCE failed");
         return false;
     }
     Clock::sleepMs(300);
     for (const char* cmd : {"rm -f /app/updater/fwpt &", "echo 3 > /proc/sys/vm/drop_caches; free &"}) {
-        if (!ugSyscall(*link, cmd)) KLOGW("ugSyscall failed: %s", cmd);
+        if (!ugSyscall(link, cmd)) KLOGW("ugSyscall failed: %s", cmd);
         Clock::sleepMs(300);
     }
 
     uint8_t rename[1 + 4 + 16] = {};
-    rename[0] = static_cast<uint8_t>(pkg.buildTypeCode());
-    putBe32(rename + 1, pkg.version());
+    rename[0] = static_cast<uint8_t>(buildType);
+    putBe32(rename + 1, version);
     const char renamePath[] = "/app/updater/fw ";
     std::memcpy(rename + 5, renamePath, sizeof renamePath - 1);
-    if (!ugUpCmd(*link, UG_UVC_UP_CMD_RENAME_FW, rename, 5 + sizeof renamePath - 1)) {
+    if (!ugUpCmd(link, UG_UVC_UP_CMD_RENAME_FW, rename, 5 + sizeof renamePath - 1)) {
         KLOGE("UG_UVC_UP_CMD_RENAME_FW failed");
         return false;
     }
@@ -330,13 +335,10 @@ bool installPatchPackage(DevUpgradePrivate& d, const std::string& packagePath, b
             Clock::sleepMs(1000);
             if (d.progress < limit) d.stepProgress();
         }
-        std::unique_ptr<UgLink> now = linkOf(d);
-        const std::string magic = now ? transFileMagicGet(*now) : std::string();
+        const std::string magic = transFileMagicGet(link);
         if (magic == kMagicUpdater || magic == kMagicFerry) continue;
         KLOGI("upgrade take %lld ms", elapsedMs(start));
         d.callback(limit);
-        link.reset();
-        now.reset();
         return d.reopenWithDelay(18, ugsys ? 6 : 8);
     }
     KLOGI("timeout upgrade take %lld ms", elapsedMs(start));

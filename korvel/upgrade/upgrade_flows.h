@@ -7,6 +7,7 @@
 namespace korvel {
 
 class DevUpgradePrivate;
+class UgLink;
 
 // What a package preparation hands on: the main package and the upgrade-system package made from it.
 struct PreparedFirmware {
@@ -32,6 +33,11 @@ int devMainSys(DevUpgradePrivate& d);
 int mtpFlow(DevUpgradePrivate& d);
 int prepareFirmware(DevUpgradePrivate& d, PreparedFirmware& out);
 bool installPatchPackage(DevUpgradePrivate& d, const std::string& packagePath, bool ugsys);
+// Its last part, once the patch list is on the camera: the patch command and its state polls, the clean-up,
+// the rename that installs the image, and the wait for the camera to reboot out of its updater (then the
+// camera is found again). `startMs` is library time in milliseconds.
+bool patchAndInstall(DevUpgradePrivate& d, UgLink& link, int buildType, uint32_t version, bool ugsys,
+                     long long startMs);
 
 // Log retrieval into the log directory; `errType` gets 1 when the video stream failed.
 bool retrieveLog(DevUpgradePrivate& d, int& errType);
