@@ -13,6 +13,7 @@
 #include "korvel/device/device_private.h"
 #include "korvel/device/identity_queries.h"
 #include "korvel/link/link_messages.h"
+#include "korvel/link/xu_operations.h"
 #include "korvel/log/log.h"
 #include "korvel/protocol/device_connection.h"
 #include "korvel/protocol/engine.h"
@@ -148,12 +149,16 @@ void notifyCameraStart(DevUpgradePrivate& d) {
 }
 
 bool waitCameraLeave(DevUpgradePrivate& d, int limit, long long waitMs) {
+    // The upgrade program's own answer (extension unit or MTP channel): it stops once the camera reboots.
+    auto answering = [&d] {
+        return d.devp != nullptr && d.devp->conn && ugGetProgramVer(*d.devp->conn) != 0;
+    };
     for (int i = 0; i < limit; ++i) {
-        if (ugProgramVersion(d) == 0) return true;
+        if (!answering()) return true;
         Clock::sleepMs(waitMs);
         d.stepProgress();
     }
-    if (ugProgramVersion(d) == 0) return true;
+    if (!answering()) return true;
     KLOGE("wait for device leaving timeout");
     return false;
 }
