@@ -1,6 +1,9 @@
 #include "sim/upgrade_system.h"
 
+#include "sim/firmware_rebuild.h"
+
 #include <cstring>
+#include <optional>
 
 #include "korvel/base/bytes.h"
 #include "korvel/base/crc.h"
@@ -268,6 +271,16 @@ int UpgradeSystem::ugUpCmdState(UgBlock& block) {
         std::memcpy(&block[1], cmdState_,
                     sizeof(cmdState_) < block.size() - 1 ? sizeof(cmdState_) : block.size() - 1);
     return 0;
+}
+
+void UpgradeSystem::generate(const std::string& cameraPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ != CameraMode::Updater || fs_.cameraPath(cameraPath) != kUpdaterFw) return;
+    const auto skeleton = fs_.read(kUpdaterFw);
+    const auto installed = fs_.read(kInstalledImage);
+    std::optional<std::vector<uint8_t>> rebuilt;
+    if (skeleton && installed) rebuilt = rebuildCurrentImage(*skeleton, *installed);
+    if (!rebuilt || !fs_.write(kUpdaterFw, *rebuilt)) fs_.remove(kUpdaterFw);
 }
 
 std::vector<uint8_t> UpgradeSystem::installedImage() const {

@@ -53,6 +53,10 @@ public:
     // under the system's lock: it must not call back into the UpgradeSystem.
     void setRebootHook(std::function<void(CameraMode)> hook);
 
+    // A download asked the camera to build a file first: for "/app/updater/fw" the updater rebuilds its
+    // current image in the layout of the uploaded header skeleton. A skeleton it cannot use leaves no file.
+    void generate(const std::string& cameraPath);
+
     // ---- faults ----
     // The next transFileTrans of each listed sequence number fails once.
     void failPacketsOnce(std::set<uint32_t> seqs);

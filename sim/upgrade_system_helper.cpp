@@ -19,6 +19,9 @@ constexpr uint8_t kSelDownload = 4;
 constexpr uint8_t kSelUpgradeCmd = 5;
 constexpr uint8_t kSelTrans = 6;
 constexpr uint8_t kSelProgramVer = 7;
+// Download request: byte 0 = 5 asks the camera to build the file first; its path from byte 13.
+constexpr uint8_t kDownloadGenerate = 5;
+constexpr size_t kDownloadPathAt = 13;
 
 int result(int rc) {
     return rc == 0 ? kOk : kErrFailed;
@@ -72,6 +75,10 @@ int UpgradeSystemHelper::xuSet(uint8_t selector, const XuBlock& block) {
     case kSelTrans:
         return result(system_->transFileTrans(block));
     case kSelDownload:
+        if (block[0] == kDownloadGenerate) {
+            const auto* path = reinterpret_cast<const char*>(&block[kDownloadPathAt]);
+            system_->generate(std::string(path, strnlen(path, block.size() - kDownloadPathAt)));
+        }
         return frames_->xuSet(selector, block);
     default:
         return kErrFailed;
