@@ -12,6 +12,7 @@
 #include "korvelctl/controls.h"
 #include "korvelctl/interrupt.h"
 #include "korvelctl/invocation.h"
+#include "korvelctl/package_file.h"
 #include "korvelctl/status_watch.h"
 
 namespace korvelctl {
@@ -85,7 +86,8 @@ struct Step {
 
 // Checks a parsed command's words; `where` prefixes messages ("line 3: ").
 ExitCode prepareStep(Output& out, Step& step, const std::string& where) {
-    if (step.inv.command == "list" || step.inv.command == "controls") return kExitOk;
+    if (step.inv.command == "list" || step.inv.command == "controls" || step.inv.command == "package")
+        return kExitOk;
     std::string error;
     step.action = prepareCameraCommand(step.inv, error);
     return step.action ? kExitOk : out.fail(kExitUsage, where + error);
@@ -184,6 +186,7 @@ public:
         const Invocation& inv = step.inv;
         if (inv.command == "controls") return listControls(out_);
         if (inv.command == "list") return listCameras(out_, *devices_, inv);
+        if (inv.command == "package") return runPackageCommand(out_, inv);
         const double wait = inv.waitSeconds >= 0       ? inv.waitSeconds
                             : inv.simulatedCount() > 0 ? kSimWait
                                                        : kFindWait;
@@ -220,6 +223,11 @@ int runCommandLine(int argc, const char* const* argv, const SimStarter& startSim
         if (const ExitCode rc = prepareStep(out, steps.back(), ""); rc != kExitOk) return rc;
     }
     if (top.command == "controls") return listControls(out);
+    if (top.command == "package") {
+        // A file-only command: no registry, no cameras, but the library's reasons on stderr when asked.
+        LibraryLog log(top.logLevel);
+        return runPackageCommand(out, top);
+    }
 
     installInterruptHandler();
     Session session(out, top);

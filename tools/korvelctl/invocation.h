@@ -6,10 +6,11 @@
 namespace korvelctl {
 
 struct Invocation {
-    std::string command;             // list, info, controls, get, set, status, preset, gimbal, run
-    std::string serial;              // the camera's serial number
-    std::string name;                // get/set: the control; preset/gimbal: the action
-    std::vector<std::string> values; // set: the value words; preset/gimbal: the action's arguments
+    std::string command; // list, info, controls, get, set, status, preset, gimbal, run
+    std::string serial;  // the camera's serial number
+    std::string name;    // get/set: the control; preset/gimbal/package: the action
+    std::vector<std::string>
+        values; // set: the value words; preset/gimbal: the action's arguments; package: the file
     bool json = false;
     int simCount = 0;    // --sim [N]: N built-in simulated USB cameras instead of real ones
     int simNetCount = 0; // --sim-net N: N built-in simulated network cameras, added by address

@@ -1,0 +1,11 @@
+#pragma once
+// `package info|verify FILE`: what a firmware package file holds, and every check a camera's upgrade would
+// run on it, each with the header field it reads. Works on the file alone; no camera is involved.
+#include "korvelctl/invocation.h"
+#include "korvelctl/output.h"
+
+namespace korvelctl {
+
+ExitCode runPackageCommand(Output& out, const Invocation& inv);
+
+} // namespace korvelctl
