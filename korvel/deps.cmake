@@ -31,3 +31,9 @@ find_package(BZip2 REQUIRED)
 find_package(LibLZMA REQUIRED)
 pkg_check_modules(DIVSUFSORT REQUIRED IMPORTED_TARGET libdivsufsort libdivsufsort64)
 target_link_libraries(korvel_core PRIVATE BZip2::BZip2 LibLZMA::LibLZMA PkgConfig::DIVSUFSORT)
+
+# ---- ftplib: FTP client for file transfer with network cameras (korvel/device/) ----
+find_library(KORVEL_FTPLIB ftp REQUIRED)
+find_path(KORVEL_FTPLIB_INCLUDE ftplib.h REQUIRED)
+target_include_directories(korvel_core SYSTEM PRIVATE ${KORVEL_FTPLIB_INCLUDE})
+target_link_libraries(korvel_core PRIVATE ${KORVEL_FTPLIB})

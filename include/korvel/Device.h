@@ -539,7 +539,13 @@ public:
     // Returns the camera's first answer byte on success.
     int upgradeSetUgModeR(unsigned char mode);
     // -- Upload to the camera's storage (network link) --
+    // Refuses a missing file with -1; otherwise the device's loop uploads it over FTP under its own name and
+    // reports 0..100 (then 100, or -3 on failure) through the file-upload callback.
     int uploadFileToAppSd(const std::string& path);
+    // Asks for the camera's log archive (network and MTP links): the device's loop fetches it into `directory`
+    // (a prefix: end it with a separator) as "<kite_air|zelvix>_<local time>_<serial>.tar.gz" and reports
+    // 0 or -1 through the file-download callback with file type 0x100000. Returns 0.
+    int downloadLogFromDevice(const std::string& directory);
     // ======== end of AI, gimbal and system operations ========
 
     // ======== MTP file access (cameras linked by MTP; -1 on any other link) ========

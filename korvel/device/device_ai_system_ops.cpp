@@ -4,6 +4,7 @@
 
 #include "korvel/Device.h"
 #include "korvel/device/device_private.h"
+#include "korvel/link/link_messages.h"
 
 int Device::aiSetGimbalSpeedCtrlR(double first, double second, double third) {
     return d_func()->ai.aiSetGimbalSpeedCtrlR(first, second, third);
@@ -448,4 +449,8 @@ int Device::upgradeSetUgModeR(unsigned char mode) {
 
 int Device::uploadFileToAppSd(const std::string& path) {
     return d_func()->system.uploadFileToAppSd(path);
+}
+
+int Device::downloadLogFromDevice(const std::string& directory) {
+    return d_func()->conn ? korvel::downloadLogFromDevice(*d_func()->conn, directory) : -1;
 }

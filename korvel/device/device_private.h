@@ -18,6 +18,7 @@
 #include "korvel/device/device_command_target.h"
 #include "korvel/device/device_state.h"
 #include "korvel/device/identity.h"
+#include "korvel/device/network_file_step.h"
 #include "korvel/device/resource_transfer.h"
 #include "korvel/device/status_dispatch.h"
 #include "korvel/protocol/device_connection.h"
@@ -89,6 +90,8 @@ public:
     int upgradeNeededState = -1;
     // Resource paths, file callbacks and the resource step (file_transfer_steps.cpp runs it).
     ResourceTransfer resources;
+    // Loop thread only.
+    NetworkFileStep networkFiles;
 
     std::atomic<int> productType;
     int protoVersion = 0;

@@ -55,4 +55,14 @@ void ResourceTransfer::reportUpload(int value) const {
     if (fn) fn(user, value);
 }
 
+bool ResourceTransfer::hasDownloadCallback() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<bool>(downloadFn_);
+}
+
+bool ResourceTransfer::hasUploadCallback() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<bool>(uploadFn_);
+}
+
 } // namespace korvel

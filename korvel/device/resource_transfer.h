@@ -28,6 +28,8 @@ public:
     // Calls the callback when one is set.
     void reportDownload(unsigned fileType, int result) const;
     void reportUpload(int value) const;
+    bool hasDownloadCallback() const;
+    bool hasUploadCallback() const;
 
     // 3 while a transfer runs, 2 after one completed.
     std::atomic<int> transferState{0};
