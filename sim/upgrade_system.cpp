@@ -255,6 +255,8 @@ int UpgradeSystem::renameLocked(const UgBlock& block) {
     installedBuildType_ = block[1];
     installedVersion_ = korvel::getBe32(&block[2]);
     patchedOk_ = false;
+    // The updater boots what it installed.
+    rebootInto(CameraMode::MainSystem);
     return 0;
 }
 

@@ -1,0 +1,91 @@
+// A package patched into a simulated camera's updater through a real Device: header skeleton up, current
+// image down through video frames, patch list up, patch, rename, reboot.
+#include <gtest/gtest.h>
+
+#include "korvel/base/clock.h"
+#include "korvel/upgrade/dev_upgrade_private.h"
+#include "korvel/upgrade/upgrade_flows.h"
+#include "sim/upgrade_system_helper.h"
+#include "sim_support/device_rig.h"
+#include "support/firmware_package.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace korvel::test {
+namespace {
+
+class PatchInstallSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig = startedRig(SimLink::Usb, 0);
+        ASSERT_TRUE(rig);
+        Clock::setTimeScaleForTesting(0.002);
+        system = std::make_shared<camsim::UpgradeSystem>(cameraRoot.path().string());
+        helper = std::make_shared<camsim::UpgradeSystemHelper>(rig->camera, system);
+        system->setMode(camsim::CameraMode::Updater);
+        rig->camera->setUsbHelper(helper);
+        std::shared_ptr<Device> dev(rig->device.get(), [](Device*) {});
+        task = std::make_unique<DevUpgradePrivate>(nullptr, [dev](const std::string&) { return dev; });
+        task->sn = rig->device->devSn();
+        task->holdDevice(dev);
+        task->fwDir = withTrailingSlash(work.path().string());
+        task->setProgressCallback([this](void*, int p, DevUgErrType) { reports.push_back(p); }, nullptr);
+        info = rig->device->devInfo();
+    }
+    void TearDown() override {
+        task.reset();
+        if (rig) rig->camera->setUsbHelper(nullptr);
+        helper.reset();
+        rig.reset();
+        Clock::setTimeScaleForTesting(1.0);
+    }
+
+    // Two images of one layout: the same packet sizes, different contents and versions.
+    std::vector<uint8_t> image(uint32_t version, uint8_t seed, PackageSpec& spec) {
+        spec.model = info.productName;
+        spec.variant = info.firmwareType;
+        spec.chip = info.platform;
+        spec.version = version;
+        std::vector<uint8_t> system = patternBytes(40000, 1);
+        for (size_t i = 0; i < system.size(); i += 997)
+            system[i] = static_cast<uint8_t>(system[i] + seed);
+        spec.modules = {{1, buildCameraPackage({{0, system}, {7, patternBytes(9000, seed)}})}};
+        return buildPackage(spec);
+    }
+
+    TempDir work, cameraRoot;
+    std::unique_ptr<DeviceRig> rig;
+    std::shared_ptr<camsim::UpgradeSystem> system;
+    std::shared_ptr<camsim::UpgradeSystemHelper> helper;
+    std::unique_ptr<DevUpgradePrivate> task;
+    Device::DevInfo info;
+    std::vector<int> reports;
+};
+
+TEST_F(PatchInstallSim, InstalledImageBecomesThePackageByteForByte) {
+    PackageSpec specA, specB;
+    const auto a = image(0x02000000, 0, specA);
+    const auto b = image(0x02000100, 5, specB);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_NE(a, b);
+    ASSERT_TRUE(system->fs().write("/app/firmware/installed.bin", a));
+    const std::string packagePath = work.write(packageFileName(specB), b);
+    task->progress = 27;
+    LogCapture log;
+    ASSERT_TRUE(installPatchPackage(*task, packagePath, false));
+    EXPECT_EQ(system->installedImage(), b);
+    EXPECT_EQ(system->installedVersion(), 0x02000100u);
+    EXPECT_EQ(system->mode(), camsim::CameraMode::MainSystem);
+    EXPECT_TRUE(log.contains("bspatch fw successfully"));
+    // Working files are gone; the package stays for the caller.
+    EXPECT_FALSE(std::filesystem::exists(task->fwDir + "patch.bin"));
+    EXPECT_FALSE(std::filesystem::exists(task->fwDir + "devFw.bin"));
+    EXPECT_FALSE(std::filesystem::exists(task->fwDir + "fwheader.bin.lzma"));
+    ASSERT_FALSE(reports.empty());
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i], reports[i - 1]);
+    EXPECT_EQ(reports.back(), 98);
+}
+
+} // namespace
+} // namespace korvel::test
