@@ -233,7 +233,12 @@ bool installPatchPackage(DevUpgradePrivate& d, const std::string& packagePath, b
     removeFile(headerLzma);
 
     const std::string devFw = d.fwDir + "devFw.bin";
-    if (!d.downloadFile(kCameraFw, devFw, pkg.pkgSize(), true)) {
+    // A failed request of the extension unit ends a download at once; the image is asked for again a few
+    // times before the installation gives up (the camera rebuilds it from the same skeleton).
+    bool downloaded = false;
+    for (int attempt = 0; attempt < kDownloadAttempts && !downloaded; ++attempt)
+        downloaded = d.downloadFile(kCameraFw, devFw, pkg.pkgSize(), true);
+    if (!downloaded) {
         KLOGE("download fwpkg failed");
         removeFile(devFw);
         return false;

@@ -20,6 +20,8 @@ inline constexpr int kUgsysRegenerations = 2;
 // Reads of the bspatch state and polls for the reboot after the rename.
 inline constexpr int kBspatchStateReads = 60;
 inline constexpr int kRebootPolls = 60;
+// Downloads of the camera's current image before a patch installation gives up.
+inline constexpr int kDownloadAttempts = 3;
 
 // The worker's body: the chosen task on the held camera.
 void runUpgradeTask(DevUpgradePrivate& d);

@@ -2,6 +2,9 @@
 // image down through video frames, patch list up, patch, rename, reboot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "korvel/base/clock.h"
 #include "korvel/upgrade/dev_upgrade_private.h"
 #include "korvel/upgrade/upgrade_flows.h"
@@ -63,28 +66,63 @@ protected:
 };
 
 TEST_F(PatchInstallSim, InstalledImageBecomesThePackageByteForByte) {
+    struct Case {
+        const char* name;
+        double frameLoss;
+        int xuFailures; // extension-unit transfers of the frame download that fail
+        std::set<uint32_t> failedPackets;
+    } cases[] = {
+        {"clean link", 0, 0, {}},
+        {"5% of the frames lost", 0.05, 0, {}},
+        {"upload packets refused once", 0, 0, {1, 2, 3}},
+        {"extension-unit failures of the download", 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        PackageSpec specA, specB;
+        const auto a = image(0x02000000, 0, specA);
+        const auto b = image(0x02000100, 5, specB);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_NE(a, b);
+        system->setMode(camsim::CameraMode::Updater);
+        ASSERT_TRUE(system->fs().write("/app/firmware/installed.bin", a));
+        helper->frames().edit(
+            [&](camsim::FrameSender&, camsim::VideoStreamFaults& f) { f.loss = c.frameLoss; });
+        helper->frames().failTransfers(c.xuFailures);
+        system->failPacketsOnce(c.failedPackets);
+        const std::string packagePath = work.write(packageFileName(specB), b);
+        task->progress = 27;
+        LogCapture log;
+        ASSERT_TRUE(installPatchPackage(*task, packagePath, false));
+        EXPECT_EQ(system->installedImage(), b);
+        EXPECT_EQ(system->installedVersion(), 0x02000100u);
+        EXPECT_EQ(system->mode(), camsim::CameraMode::MainSystem);
+        EXPECT_TRUE(log.contains("bspatch fw successfully"));
+        // Working files are gone; the package stays for the caller.
+        EXPECT_FALSE(std::filesystem::exists(task->fwDir + "patch.bin"));
+        EXPECT_FALSE(std::filesystem::exists(task->fwDir + "devFw.bin"));
+        EXPECT_FALSE(std::filesystem::exists(task->fwDir + "fwheader.bin.lzma"));
+        ASSERT_FALSE(reports.empty());
+        for (size_t i = 1; i < reports.size(); ++i)
+            EXPECT_GE(reports[i], reports[i - 1]);
+        EXPECT_EQ(reports.back(), 98);
+    }
+}
+
+TEST_F(PatchInstallSim, ImageThatDoesNotMatchTheCameraIsNeverInstalled) {
+    // The camera's installed image has a different packet layout: the image it rebuilds is not the one the
+    // host diffs against in the way the patch expects, or it builds none; either way nothing is installed.
     PackageSpec specA, specB;
-    const auto a = image(0x02000000, 0, specA);
+    auto a = image(0x02000000, 0, specA);
     const auto b = image(0x02000100, 5, specB);
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_NE(a, b);
+    a.resize(a.size() / 2);
     ASSERT_TRUE(system->fs().write("/app/firmware/installed.bin", a));
     const std::string packagePath = work.write(packageFileName(specB), b);
     task->progress = 27;
-    LogCapture log;
-    ASSERT_TRUE(installPatchPackage(*task, packagePath, false));
-    EXPECT_EQ(system->installedImage(), b);
-    EXPECT_EQ(system->installedVersion(), 0x02000100u);
-    EXPECT_EQ(system->mode(), camsim::CameraMode::MainSystem);
-    EXPECT_TRUE(log.contains("bspatch fw successfully"));
-    // Working files are gone; the package stays for the caller.
-    EXPECT_FALSE(std::filesystem::exists(task->fwDir + "patch.bin"));
-    EXPECT_FALSE(std::filesystem::exists(task->fwDir + "devFw.bin"));
-    EXPECT_FALSE(std::filesystem::exists(task->fwDir + "fwheader.bin.lzma"));
-    ASSERT_FALSE(reports.empty());
-    for (size_t i = 1; i < reports.size(); ++i)
-        EXPECT_GE(reports[i], reports[i - 1]);
-    EXPECT_EQ(reports.back(), 98);
+    EXPECT_FALSE(installPatchPackage(*task, packagePath, false));
+    EXPECT_EQ(system->installedImage(), a);
+    EXPECT_TRUE(std::none_of(reports.begin(), reports.end(), [](int p) { return p >= 90; }));
 }
 
 } // namespace
