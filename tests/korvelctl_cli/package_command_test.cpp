@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
+#include "korvel/upgrade/patch_list_apply.h"
 #include "run_korvelctl.h"
 #include "tests/support/firmware_package.h"
 #include "tests/support/temp_dir.h"
@@ -163,4 +167,64 @@ TEST(KorvelctlPackage, AMissingFileOrActionIsReported) {
     EXPECT_NE(missing.out.find("invalid: file"), std::string::npos) << missing.out;
     EXPECT_EQ(runKorvelctl({"package", "explode", "x"}).exitCode, 2);
     EXPECT_EQ(runKorvelctl({"package", "info"}).exitCode, 2);
+}
+
+TEST(KorvelctlPackage, DiffWritesAPatchListThatTurnsTheOldPackageIntoTheNew) {
+    kt::TempDir dir;
+    kt::TempDir oldDir;
+    auto oldSpec = twoModules();
+    auto newSpec = twoModules();
+    newSpec.version = 0x01060204;
+    auto packet = kt::patternBytes(3000, 3);
+    for (size_t i = 500; i < 520; ++i)
+        packet[i] ^= 0x5a;
+    oldSpec.modules[1].data =
+        kt::buildCameraPackage({{0, kt::patternBytes(64, 2)}, {7, kt::patternBytes(3000, 3)}});
+    newSpec.modules[1].data = kt::buildCameraPackage({{0, kt::patternBytes(64, 2)}, {7, packet}});
+    const auto oldBytes = kt::buildPackage(oldSpec);
+    const auto newBytes = kt::buildPackage(newSpec);
+    const std::string oldPath = oldDir.write(kt::packageFileName(oldSpec), oldBytes);
+    const std::string newPath = dir.write(kt::packageFileName(newSpec), newBytes);
+    const std::string patchPath = dir.file("patch.bin");
+
+    const auto r = runKorvelctl({"--json", "package", "diff", oldPath, newPath, patchPath});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const Json doc = Json::parse(r.out);
+    EXPECT_EQ(doc["patch list"], patchPath);
+    EXPECT_EQ(doc["segment ends"].back(), newBytes.size());
+
+    std::ifstream in(patchPath, std::ios::binary);
+    const std::vector<uint8_t> list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(doc["size"], list.size());
+    std::vector<uint8_t> patched;
+    std::string why;
+    ASSERT_TRUE(
+        korvel::applyPatchList(oldBytes.data(), oldBytes.size(), list.data(), list.size(), patched, &why))
+        << why;
+    EXPECT_EQ(patched, newBytes);
+
+    // A broken new package is refused before anything is written; a missing OUT is a usage error.
+    auto broken = newBytes;
+    broken[200] ^= 1;
+    const std::string brokenPath = oldDir.write(kt::packageFileName(newSpec), broken);
+    const std::string unwritten = dir.file("never.bin");
+    EXPECT_EQ(runKorvelctl({"package", "diff", oldPath, brokenPath, unwritten}).exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(unwritten));
+    EXPECT_EQ(runKorvelctl({"package", "diff", oldPath, newPath}).exitCode, 2);
+
+    // An old image shorter than the new package is padded with zeros to its length, as a camera reads it.
+    std::vector<uint8_t> shortOld(oldBytes.begin(), oldBytes.end() - 100);
+    const std::string shortPath = oldDir.write("short.bin", shortOld);
+    const auto fitted = runKorvelctl({"--json", "package", "diff", shortPath, newPath, patchPath});
+    ASSERT_EQ(fitted.exitCode, 0) << fitted.err << fitted.out;
+    EXPECT_EQ(Json::parse(fitted.out)["old image fitted to"], newBytes.size());
+    std::ifstream again(patchPath, std::ios::binary);
+    const std::vector<uint8_t> list2((std::istreambuf_iterator<char>(again)),
+                                     std::istreambuf_iterator<char>());
+    shortOld.resize(newBytes.size(), 0);
+    ASSERT_TRUE(
+        korvel::applyPatchList(shortOld.data(), shortOld.size(), list2.data(), list2.size(), patched, &why))
+        << why;
+    EXPECT_EQ(patched, newBytes);
+    EXPECT_EQ(runKorvelctl({"package", "info", oldPath, newPath}).exitCode, 2);
 }

@@ -107,11 +107,16 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
         ->check(CLI::IsMember({"move", "angle", "stop", "reset"}));
     gimbal->add_option("ARGS", inv.values, "The action's arguments")->allow_extra_args();
 
-    auto* package = command("package", "Firmware package files: info FILE | verify FILE (no camera needed)");
-    package->add_option("ACTION", inv.name, "info or verify")
+    auto* package = command(
+        "package", "Firmware package files: info FILE | verify FILE | diff OLD NEW OUT (no camera needed)");
+    package->add_option("ACTION", inv.name, "info, verify or diff")
         ->required()
-        ->check(CLI::IsMember({"info", "verify"}));
-    package->add_option("FILE", inv.values, "The package file")->required()->expected(1);
+        ->check(CLI::IsMember({"info", "verify", "diff"}));
+    package
+        ->add_option("FILES", inv.values,
+                     "info, verify: the package; diff: the old and new packages and the patch list to write")
+        ->required()
+        ->expected(1, 3);
 
     auto* run = command("run", "Run the commands of FILE, one per line, on the same cameras ('-': stdin)");
     run->add_option("FILE", inv.script, "Commands without the leading korvelctl; # starts a comment line")

@@ -8,6 +8,7 @@
 #include "korvel/device/identity.h"
 #include "korvel/upgrade/mapped_file.h"
 #include "korvel/upgrade/package_format.h"
+#include "korvel/upgrade/patch_list_builder.h"
 #include "korvel/upgrade/pkg_ug.h"
 
 namespace korvelctl {
@@ -204,9 +205,68 @@ bool libraryAccepts(const std::string& path, const std::string& model) {
     return pkg.verify();
 }
 
+// The patch list a camera holding OLD applies to become NEW, segmented at NEW's camera packets as an upgrade
+// segments it.
+ExitCode diffPackages(Output& out, const std::string& oldPath, const std::string& newPath,
+                      const std::string& outPath) {
+    korvel::MappedFile oldFile(oldPath);
+    if (!oldFile.ok()) return out.fail(kExitFailed, "cannot read " + oldPath);
+    Inspection in;
+    inspect(newPath, in);
+    if (!in.checks.firstFailedField().empty() ||
+        !libraryAccepts(newPath, in.package.value("model", std::string())))
+        return out.fail(kExitFailed, newPath + " is not a valid package (see `package verify`)");
+    Device::DevInfo info;
+    info.productName = in.package.value("model", std::string());
+    korvel::PkgUg pkg(newPath, info, korvel::pathFileName(newPath).rfind("Ugsys_", 0) == 0 ? 1 : 0);
+    std::vector<uint32_t> offsets;
+    const std::string skeleton = outPath + ".fwheader";
+    const bool headerOk = pkg.generateFwHeader(skeleton, offsets);
+    std::remove(skeleton.c_str());
+    if (!headerOk) return out.fail(kExitFailed, "cannot read the camera packets of " + newPath);
+    // A camera reads as many bytes of its flash as the new package holds: an old image of another length is
+    // cut or padded with zeros to that length, and the list applies to that image.
+    const uint64_t newSize = in.package.value("size", uint64_t{0});
+    std::string image = oldPath;
+    const std::string fitted = outPath + ".old";
+    if (oldFile.size() != newSize) {
+        std::vector<uint8_t> bytes(oldFile.data(),
+                                   oldFile.data() + std::min<uint64_t>(oldFile.size(), newSize));
+        bytes.resize(newSize, 0);
+        std::FILE* f = std::fopen(fitted.c_str(), "wb");
+        const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f) std::fclose(f);
+        if (!written) {
+            std::remove(fitted.c_str());
+            return out.fail(kExitFailed, "cannot write " + fitted);
+        }
+        image = fitted;
+    }
+    const bool built = korvel::buildPatchList(image, newPath, outPath, offsets, korvel::PatchListOptions{});
+    if (image == fitted) std::remove(fitted.c_str());
+    if (!built)
+        return out.fail(kExitFailed,
+                        "cannot build the patch list into " + outPath +
+                            " (a list larger than the package is refused; see --log-level error)");
+    korvel::MappedFile written(outPath);
+    const Json doc{{"old", oldPath},
+                   {"new", newPath},
+                   {"patch list", outPath},
+                   {"size", written.size()},
+                   {"old image fitted to", image == fitted ? Json(newSize) : Json()},
+                   {"segment ends", offsets}};
+    out.result(doc, formatRecord(doc));
+    return kExitOk;
+}
+
 } // namespace
 
 ExitCode runPackageCommand(Output& out, const Invocation& inv) {
+    if (inv.name == "diff") {
+        if (inv.values.size() != 3) return out.fail(kExitUsage, "package diff takes OLD NEW OUT");
+        return diffPackages(out, inv.values[0], inv.values[1], inv.values[2]);
+    }
+    if (inv.values.size() != 1) return out.fail(kExitUsage, "package " + inv.name + " takes one FILE");
     Inspection in;
     inspect(inv.values.front(), in);
     const bool ownChecksPass = in.checks.firstFailedField().empty();
