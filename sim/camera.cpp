@@ -6,6 +6,7 @@
 #include "korvel/base/bytes.h"
 #include "sim/answer_layouts.h"
 #include "sim/frame_parser.h"
+#include "sim/setter_lengths.h"
 #include "sim/setting_pairs.h"
 #include "sim/udp_transport.h"
 
@@ -138,6 +139,10 @@ std::vector<std::vector<uint8_t>> Camera::handleLocked(const uint8_t* data, size
 
 std::optional<std::string> Camera::checkFrame(const HostFrame& f) {
     if (!isCameraNode(f.wireReceiver, v3())) return "addressed to no node of the camera";
+    // Each command is handled by one node; the same command addressed to another node reaches nobody.
+    if (const auto known = commandAt(WireKey{f.wireSet, f.wireId}, v3());
+        known && f.wireReceiver != wireNode(ownerNode(*known), v3()))
+        return "addressed to a node that does not own the command";
     if (!v3() || link_ != Link::Network) return std::nullopt;
     if (f.tokenItemMalformed) return "token item of wrong length";
     if (!f.token) return "no token";
@@ -189,6 +194,7 @@ std::optional<Camera::Answer> Camera::answerRequest(const HostFrame& f) {
     const WireKey key{f.wireSet, f.wireId};
     const auto command = commandAt(key, v3());
     // A setter sent as a request is stored and acknowledged; one the camera refuses gets the error bit.
+    if (command && !payloadLengthFits(*command, f.payload)) return Answer{{}, true};
     if (command && (isPairedSetter(*command) || isAiSystemSetting(*command))) {
         if (!applyAiSystemSetting(*command, f.payload)) return Answer{{}, true};
         settings_.set(key, f.payload);
@@ -257,6 +263,13 @@ std::optional<Camera::Answer> Camera::builtInAnswer(Command command, const HostF
     }
 }
 
+bool Camera::payloadLengthFits(Command command, const std::vector<uint8_t>& payload) const {
+    const auto length = setterPayloadLength(command, v3());
+    // The oldest protocol has numbers for a few setters only; the table gives 0 for the rest.
+    if (!length || (!v3() && !wireKey(command, false))) return true;
+    return payload.size() == *length;
+}
+
 int32_t Camera::currentZoom() const {
     // The absolute zoom carries the speed first and the position second.
     const auto key = wireKey(Command::ZoomWithSpeedAbsoluteSet, v3());
@@ -282,7 +295,8 @@ void Camera::handleOneWay(const HostFrame& f, std::vector<std::vector<uint8_t>>&
     const WireKey key{f.wireSet, f.wireId};
     const auto command = commandAt(key, v3());
     // A setting the camera refuses is neither applied nor stored.
-    if (command && !applyAiSystemSetting(*command, f.payload)) return;
+    if (command && (!payloadLengthFits(*command, f.payload) || !applyAiSystemSetting(*command, f.payload)))
+        return;
     settings_.set(key, f.payload);
     if (command == Command::RouteKeepAlive && validKeepAlive(f) && !faults_.stopHeartbeat) {
         if (const auto heartbeat = wireKey(Command::RouteHeartbeat, v3()))

@@ -191,6 +191,7 @@ private:
     std::optional<Answer> builtInAnswer(Command command, const HostFrame& frame);
     std::optional<Answer> registerRoute(const HostFrame& frame);
     int32_t currentZoom() const;
+    bool payloadLengthFits(Command command, const std::vector<uint8_t>& payload) const;
     Answer answerEventQuery();
     void handleOneWay(const HostFrame& frame, std::vector<std::vector<uint8_t>>& replies);
     bool validKeepAlive(const HostFrame& frame) const;

@@ -36,7 +36,8 @@ UvcControls::UvcControls() {
         {kProcAmpSharpness, manual(0, 100, 1, 50)},
         {kProcAmpGamma, manual(100, 500, 1, 300)},
         {kProcAmpWhiteBalance, automatic(2800, 6500, 100, 5000)},
-        {kProcAmpBacklightCompensation, automatic(0, 2, 1, 1)},
+        // The video class gives backlight compensation no automatic mode.
+        {kProcAmpBacklightCompensation, manual(0, 2, 1, 1)},
         {kProcAmpGain, manual(0, 100, 1, 0)},
     };
     for (const auto& [property, state] : procAmp)

@@ -203,11 +203,11 @@ const std::vector<UsbCase>& usbCases() {
          ControlEffect{ControlUnit::ProcAmp, kProcAmpGain, 4, kControlFlagManual},
          {},
          {}},
-        {"PAE EV bias -1: backlight automatic",
+        {"PAE EV bias: backlight compensation",
          ZelvixWren2,
-         [](Device& d) { return d.cameraSetPAEEvBiasR(-1); },
+         [](Device& d) { return d.cameraSetPAEEvBiasR(2); },
          148,
-         ControlEffect{ControlUnit::ProcAmp, kProcAmpBacklightCompensation, 1, kControlFlagAuto},
+         ControlEffect{ControlUnit::ProcAmp, kProcAmpBacklightCompensation, 2, kControlFlagManual},
          {},
          {}},
         // Shutter code 29 is USB exposure value -6.
@@ -301,9 +301,10 @@ TEST(CameraUsbAlternatives, GettersReadTheStandardControls) {
     EXPECT_EQ(brightness, 33);
     EXPECT_EQ(dev.cameraGetMAEIsoR(iso), 0);
     EXPECT_EQ(iso, 7);
-    // Backlight compensation and white balance start automatic.
+    // Backlight compensation has no automatic mode, so its getter never reports -1; white balance starts
+    // automatic.
     EXPECT_EQ(dev.cameraGetPAEEvBiasR(evBias), 0);
-    EXPECT_EQ(evBias, -1);
+    EXPECT_EQ(evBias, 1);
     EXPECT_EQ(dev.cameraGetWhiteBalanceR(wbType, wbValue), 0);
     EXPECT_EQ(wbType, DevWhiteBalanceAuto);
     EXPECT_EQ(wbValue, 5000);
@@ -377,6 +378,29 @@ TEST(CameraUsbAlternatives, AbsoluteMovesAndZoomReachTheWholeRange) {
         ASSERT_EQ(dev.cameraGetZoomAbsoluteR(got), 0);
         EXPECT_NEAR(got, ratio, 1.0 / 300 + 1e-4);
     }
+}
+
+} // namespace
+} // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST(CameraUsbAlternatives, AutomaticBacklightCompensationFailsCleanly) {
+    // A UVC camera has no automatic backlight compensation: -1 ("automatic") is refused and changes nothing.
+    auto rig = startedRig(SimLink::Usb, ZelvixWren2);
+    ASSERT_TRUE(rig);
+    Device& dev = *rig->device;
+    LogCapture log;
+    EXPECT_EQ(dev.cameraSetPAEEvBiasR(-1), -1);
+    EXPECT_TRUE(log.containsFragment("VideoProcAmp_BacklightCompensation failed"));
+    const auto state =
+        rig->camera->controls().state(ControlUnit::ProcAmp, platform::kProcAmpBacklightCompensation);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->flags, kControlFlagManual);
+    int value = -1;
+    EXPECT_EQ(dev.cameraGetPAEEvBiasR(value), 0);
+    EXPECT_EQ(value, 1);
 }
 
 } // namespace

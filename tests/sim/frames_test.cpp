@@ -106,6 +106,11 @@ TEST(CameraFrames, RefusedFramesAreRecordedAndNeverAnswered) {
         {"frame type 5", hostV3(HostV3().frameType(5).set(8).id(16)), "unknown frame type"},
         {"host node as receiver", hostV3(HostV3().set(8).id(16).receiver(10)),
          "addressed to no node of the camera"},
+        // The version belongs to the identity node (13), not to the camera node (2) nor the AI node (4).
+        {"camera node asked for the version", hostV3(HostV3().set(8).id(16).receiver(2)),
+         "addressed to a node that does not own the command"},
+        {"AI node asked for brightness", hostV3(HostV3().set(2).id(177).receiver(4).payload({1, 0, 0, 0})),
+         "addressed to a node that does not own the command"},
         {"short", std::vector<uint8_t>(good.begin(), good.begin() + 8), "short frame"},
     };
     for (const Case& c : cases) {
@@ -117,6 +122,48 @@ TEST(CameraFrames, RefusedFramesAreRecordedAndNeverAnswered) {
         EXPECT_EQ(rec.reject, c.reason);
         EXPECT_EQ(rec.raw, c.frame);
     }
+}
+
+TEST(CameraFrames, SettersOfTheWrongLengthAreRefused) {
+    struct Case {
+        const char* name;
+        int id;
+        std::vector<uint8_t> payload;
+        bool accepted;
+    };
+    // Wire 177 (brightness, an i32), 101 (absolute zoom: speed and position, u32 each), 4 (photos: two u32).
+    const Case cases[] = {
+        {"brightness", 177, {5, 0, 0, 0}, true},
+        {"brightness as one byte", 177, {5}, false},
+        {"brightness with a spare byte", 177, {5, 0, 0, 0, 0}, false},
+        {"zoom", 101, {0, 0, 0, 0, 0x90, 1, 0, 0}, true},
+        {"zoom without its position", 101, {0, 0, 0, 0}, false},
+        {"photos", 4, {1, 0, 0, 0, 2, 0, 0, 0}, true},
+        {"photos empty", 4, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cam = networkCamera();
+        tellV3(*cam, HostV3().frameType(1).set(2).id(c.id).receiver(2).payload(c.payload));
+        EXPECT_EQ(cam->settings().get(2, c.id).has_value(), c.accepted);
+    }
+    // Asked for an answer, a setter of the wrong length gets the error bit (mirror/flip, wire 97, an i32).
+    for (const auto& [payload, accepted] :
+         {std::pair{std::vector<uint8_t>{1, 0, 0, 0}, true}, std::pair{std::vector<uint8_t>{1}, false}}) {
+        auto cam = networkCamera();
+        const auto reply = askV3(*cam, HostV3().set(2).id(97).receiver(2).payload(payload));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->error, !accepted);
+        EXPECT_EQ(cam->settings().get(2, 97).has_value(), accepted);
+    }
+    // V2 has no error bit: a face-focus setter of the V3 length gets no answer and is not stored.
+    CameraConfig v2;
+    v2.productType = 0;
+    auto old = std::make_shared<Camera>(v2);
+    EXPECT_FALSE(askV2(*old, HostV2().set(1).id(978).receiver(1).payload({1, 0, 0, 0})));
+    EXPECT_FALSE(old->settings().get(1, 978).has_value());
+    EXPECT_TRUE(askV2(*old, HostV2().set(1).id(978).receiver(1).payload({1})));
+    EXPECT_TRUE(old->settings().get(1, 978).has_value());
 }
 
 TEST(CameraFrames, TokenIsLearnedThenEnforcedAndRenewedByRegistration) {
