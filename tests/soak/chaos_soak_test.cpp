@@ -154,6 +154,10 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
     std::printf("soak: %d s, %d network + %d USB cameras, %d application threads, seed %u\n", seconds,
                 netCount, usbCount, appThreads, seed);
 
+    // ThreadSanitizer starts a thread of its own with the process's second thread: start one first, so that
+    // the baseline counts it.
+    std::thread([] {}).join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const long threadsAtStart = procStatus("Threads");
     const long rssAtStart = procStatus("VmRSS");
     Figures fig;
