@@ -12,6 +12,7 @@
 #include "korvelctl/controls.h"
 #include "korvelctl/interrupt.h"
 #include "korvelctl/invocation.h"
+#include "korvelctl/mtp_files.h"
 #include "korvelctl/package_file.h"
 #include "korvelctl/status_watch.h"
 
@@ -63,6 +64,7 @@ std::optional<CameraAction> prepareCameraCommand(const Invocation& inv, std::str
     if (inv.command == "status") return prepareStatus(inv);
     if (inv.command == "preset") return preparePreset(inv.name, inv.values, error);
     if (inv.command == "gimbal") return prepareGimbal(inv.name, inv.values, error);
+    if (inv.command == "mtp") return prepareMtp(inv.name, inv.values, error);
     error = "unknown command " + inv.command;
     return std::nullopt;
 }
@@ -129,8 +131,8 @@ ExitCode readScript(Output& out, const Invocation& top, std::vector<Step>& steps
                                                                                  : parsed.text));
         } else if (step.inv.command == "run") {
             rc = out.fail(kExitUsage, where + "a script cannot run another script");
-        } else if (step.inv.simCount || step.inv.simNetCount || !step.inv.cameraAddresses.empty() ||
-                   step.inv.json || step.inv.logLevel) {
+        } else if (step.inv.simCount || step.inv.simNetCount || step.inv.simMtpCount ||
+                   !step.inv.cameraAddresses.empty() || step.inv.json || step.inv.logLevel) {
             rc = out.fail(kExitUsage, where + "--sim, --sim-net, --camera, --json and --log-level go on "
                                               "korvelctl's own command line");
         } else {
@@ -138,6 +140,7 @@ ExitCode readScript(Output& out, const Invocation& top, std::vector<Step>& steps
             step.inv.json = top.json;
             step.inv.simCount = top.simCount;
             step.inv.simNetCount = top.simNetCount;
+            step.inv.simMtpCount = top.simMtpCount;
             step.inv.logLevel = top.logLevel;
             if (step.inv.waitSeconds < 0) step.inv.waitSeconds = top.waitSeconds;
             rc = prepareStep(out, step, where);
@@ -162,7 +165,7 @@ public:
         std::vector<std::string> addresses;
         if (top.simulatedCount() > 0) {
             std::string error;
-            simulated_ = startSim(top.simCount, top.simNetCount, addresses, error);
+            simulated_ = startSim(top.simCount, top.simNetCount, top.simMtpCount, addresses, error);
             if (!simulated_) return out_.fail(kExitFailed, "cannot start simulated cameras: " + error);
         }
         try {

@@ -8,11 +8,11 @@
 
 namespace korvelctl {
 
-// Starts `usbCount` simulated USB cameras and `netCount` simulated network cameras before the registry
-// starts; the returned object stops them when it goes. Null with `error` set when they cannot be started;
-// `netAddresses` gets the addresses the network cameras serve on.
+// Starts `usbCount` simulated USB cameras `netCount` simulated network cameras and `mtpCount` simulated
+// portable (MTP) cameras before the registry starts; the returned object stops them when it goes. Null with
+// `error` set when they cannot be started; `netAddresses` gets the addresses the network cameras serve on.
 using SimStarter = std::function<std::shared_ptr<void>(
-    int usbCount, int netCount, std::vector<std::string>& netAddresses, std::string& error)>;
+    int usbCount, int netCount, int mtpCount, std::vector<std::string>& netAddresses, std::string& error)>;
 
 int runCommandLine(int argc, const char* const* argv, const SimStarter& startSim);
 

@@ -51,6 +51,10 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
     app.add_option("--sim-net", inv.simNetCount,
                    "Start N simulated network cameras on loopback (real UDP) and add them by address")
         ->check(CLI::Range(1, 8));
+    app.add_option(
+           "--sim-mtp", inv.simMtpCount,
+           "Start N simulated cameras plugged in as portable devices (MTP), each with an empty storage")
+        ->check(CLI::Range(1, 8));
     app.add_option("--camera", inv.cameraAddresses,
                    "Add the network camera at this IPv4 address (repeatable), for networks without mDNS")
         ->allow_extra_args(false); // one address per --camera, so a serial number after it stays positional
@@ -117,6 +121,15 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
                      "info, verify: the package; diff: the old and new packages and the patch list to write")
         ->required()
         ->expected(1, 3);
+
+    auto* mtp =
+        command("mtp", "Files of a camera on the MTP link: ls SN [DIR] | get SN PATH LOCAL | put SN LOCAL "
+                       "[DIR] | rm SN PATH | mkdir SN NAME [PARENT] | mv SN PATH NEWNAME");
+    mtp->add_option("ACTION", inv.name, "ls, get, put, rm, mkdir or mv")
+        ->required()
+        ->check(CLI::IsMember({"ls", "get", "put", "rm", "mkdir", "mv"}));
+    serialArg(mtp);
+    mtp->add_option("PATHS", inv.values, "The action's paths");
 
     auto* run = command("run", "Run the commands of FILE, one per line, on the same cameras ('-': stdin)");
     run->add_option("FILE", inv.script, "Commands without the leading korvelctl; # starts a comment line")

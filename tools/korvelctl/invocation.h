@@ -14,6 +14,7 @@ struct Invocation {
     bool json = false;
     int simCount = 0;    // --sim [N]: N built-in simulated USB cameras instead of real ones
     int simNetCount = 0; // --sim-net N: N built-in simulated network cameras, added by address
+    int simMtpCount = 0; // --sim-mtp N: N built-in simulated cameras plugged in as portable (MTP) devices
     std::vector<std::string> cameraAddresses; // --camera ADDRESS: network cameras added by address
     double waitSeconds = -1;    // how long to wait for cameras to appear; negative: the command's default
     int logLevel = 0;           // library log lines printed to stderr at or below this level; 0 none
@@ -21,7 +22,7 @@ struct Invocation {
     double durationSeconds = 0; // status --watch: stop after this long (0: no limit)
     int count = 0;              // status --watch: stop after this many reports (0: no limit)
 
-    int simulatedCount() const { return simCount + simNetCount; }
+    int simulatedCount() const { return simCount + simNetCount + simMtpCount; }
     std::string script; // run: the file of commands ("-": standard input)
 };
 

@@ -19,6 +19,9 @@
 #include "sim/sim_platform.h"
 #include "sim/status_report.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace korvelctl {
 namespace {
 
@@ -37,7 +40,8 @@ struct NetCamera {
 
 class SimulatedCameras {
 public:
-    SimulatedCameras(int usbCount, int netCount, std::vector<std::string>& addresses, std::string& error) {
+    SimulatedCameras(int usbCount, int netCount, int mtpCount, std::vector<std::string>& addresses,
+                     std::string& error) {
         for (int i = 0; i < usbCount; ++i) {
             auto camera = std::make_shared<camsim::Camera>(
                 camsim::makeCameraConfig(kSimProduct, i + 1, camsim::Link::Usb));
@@ -45,7 +49,27 @@ public:
             platform_->plugUsb(camera, L"ZELVIX camsim " + std::to_wstring(i + 1));
             cameras_.push_back(std::move(camera));
         }
-        if (usbCount > 0) korvel::platform::setPlatform(platform_);
+        // Portable devices keep their storage in a directory of their own under the temporary directory.
+        if (mtpCount > 0) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "korvelctl-mtp-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) {
+                error = "cannot make a directory for the simulated portable devices";
+                ok_ = false;
+            } else {
+                storage_ = pattern;
+            }
+        }
+        for (int i = 0; ok_ && i < mtpCount; ++i) {
+            auto camera = std::make_shared<camsim::Camera>(
+                camsim::makeCameraConfig(kSimProduct, usbCount + netCount + i + 1, camsim::Link::Mtp));
+            const auto root = storage_ / ("camera" + std::to_string(i + 1));
+            std::error_code ec;
+            std::filesystem::create_directories(root, ec);
+            platform_->plugMtp(camera, root,
+                               L"ZELVIX camsim " + std::to_wstring(usbCount + netCount + i + 1));
+            mtp_.push_back(std::move(camera));
+        }
+        if (usbCount + mtpCount > 0) korvel::platform::setPlatform(platform_);
         const std::string base = camsim::freeLoopbackAddress(9999);
         for (int i = 0; i < netCount; ++i) {
             const std::string address = camsim::loopbackAddress(base, i).value_or("");
@@ -77,6 +101,10 @@ public:
         }
         wake_.notify_all();
         life_.join();
+        if (!storage_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(storage_, ec);
+        }
         for (NetCamera& net : net_) {
             net.responder->stop();
             net.camera->stopUdp();
@@ -194,6 +222,8 @@ private:
     std::shared_ptr<camsim::SimPlatform> platform_ = std::make_shared<camsim::SimPlatform>();
     std::vector<std::shared_ptr<camsim::Camera>> cameras_;
     std::vector<NetCamera> net_;
+    std::vector<std::shared_ptr<camsim::Camera>> mtp_;
+    std::filesystem::path storage_;
     bool ok_ = true;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -203,13 +233,13 @@ private:
 
 } // namespace
 
-std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount,
+std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount, int mtpCount,
                                             std::vector<std::string>& netAddresses, std::string& error) {
-    if (usbCount < 0 || netCount < 0 || usbCount + netCount < 1) {
+    if (usbCount < 0 || netCount < 0 || mtpCount < 0 || usbCount + netCount + mtpCount < 1) {
         error = "at least one camera";
         return nullptr;
     }
-    auto cameras = std::make_shared<SimulatedCameras>(usbCount, netCount, netAddresses, error);
+    auto cameras = std::make_shared<SimulatedCameras>(usbCount, netCount, mtpCount, netAddresses, error);
     if (!cameras->ok()) return nullptr;
     return cameras;
 }

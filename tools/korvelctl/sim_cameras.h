@@ -11,7 +11,7 @@
 namespace korvelctl {
 
 // Null with `error` set when they cannot be started; `netAddresses` gets the network cameras' addresses.
-std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount,
+std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount, int mtpCount,
                                             std::vector<std::string>& netAddresses, std::string& error);
 
 } // namespace korvelctl
