@@ -110,6 +110,7 @@ void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<Host
 
 std::vector<std::vector<uint8_t>> Camera::handleLocked(const uint8_t* data, size_t len) {
     ReceivedFrame rec;
+    rec.at = korvel::Clock::now();
     rec.v3 = v3();
     if (data) rec.raw.assign(data, data + len);
     ParseResult parsed = parseHostFrame(data, len, v3());

@@ -55,7 +55,7 @@ bool Camera::resourceFailureDue(uint8_t selector, int& code) {
 }
 
 void Camera::recordXu(bool set, uint8_t selector, const XuBlock& block, int result) {
-    xuTransfers_.push_back(XuTransfer{set, selector, block, result});
+    xuTransfers_.push_back(XuTransfer{set, selector, block, result, korvel::Clock::now()});
     if (xuTransfers_.size() > kXuRecordLimit) xuTransfers_.pop_front();
 }
 

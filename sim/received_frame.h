@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "korvel/base/clock.h"
 #include "sim/frame_builder.h"
 
 namespace camsim {
@@ -22,14 +23,16 @@ struct ReceivedFrame {
     int wireReceiver = -1;
     std::optional<FrameToken> token;
     std::vector<uint8_t> payload;
-    std::vector<uint8_t> raw; // the bytes as they arrived (a USB block with its padding)
+    std::vector<uint8_t> raw;       // the bytes as they arrived (a USB block with its padding)
+    korvel::Clock::time_point at{}; // when it arrived (library time)
 };
 
 struct XuTransfer {
     bool set = false; // true: the host wrote the block; false: the host read it
     uint8_t selector = 0;
     std::array<uint8_t, 60> block{};
-    int result = 0; // what the transfer returned to the host
+    int result = 0;                 // what the transfer returned to the host
+    korvel::Clock::time_point at{}; // when it happened (library time)
 };
 
 } // namespace camsim

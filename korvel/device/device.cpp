@@ -31,9 +31,17 @@ constexpr uint8_t kWifiAp = 2;
 Device::Device(DeviceId* id) : d_ptr(new DevicePrivate(this, id ? *id : DeviceId{})) {}
 
 Device::~Device() {
-    d_ptr->close();
-    KLOGD("delete device successfully: %s %d", d_ptr->serialNumber().c_str(), d_ptr->mode.load());
-    delete d_ptr;
+    DevicePrivate* d = d_ptr;
+    // Released from one of its own callbacks: the loop thread cannot join itself, so it ends the loop after
+    // the callback returns and then releases the private part, which it is still running in.
+    if (d->conn->loop().finishOnItsOwn([d] { delete d; })) {
+        d->inited = false;
+        KLOGD("delete device successfully: %s %d", d->serialNumber().c_str(), d->mode.load());
+        return;
+    }
+    d->close();
+    KLOGD("delete device successfully: %s %d", d->serialNumber().c_str(), d->mode.load());
+    delete d;
 }
 
 bool Device::isInited() const {

@@ -110,6 +110,10 @@ DispatchTarget DevicePrivate::dispatchTarget() {
                           [this](int ticks) { conn->loop().setHeartbeatTicks(ticks); }};
 }
 
+bool DevicePrivate::fileTransferPending() const {
+    return conn->fileRequests().anyPending();
+}
+
 void DevicePrivate::onUnsolicited(const DevMsg& msg) {
     onUnsolicitedMessage(dispatchTarget(), msg);
 }

@@ -67,6 +67,7 @@ public:
     int devSysType() const override { return sysType.load(); }
     void statusPollStep() override;
     void fileTransferSteps() override;
+    bool fileTransferPending() const override;
     std::string devSn() const override { return serialNumber(); }
 
     Device* const q;

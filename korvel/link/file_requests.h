@@ -3,6 +3,7 @@
 // requests. Application threads set them and the loop thread takes and clears them; all of them are read and
 // changed under one lock, so a request set while the loop clears another is never lost.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "korvel/link/transfer_request.h"
@@ -15,10 +16,22 @@ public:
     FileRequests(const FileRequests&) = delete;
     FileRequests& operator=(const FileRequests&) = delete;
 
+    // Told (outside the lock) of every new request: the loop that carries transfers out sleeps until then.
+    void setListener(const std::function<void()>& listener) {
+        logDownload_.setListener(listener);
+        appSdUpload_.setListener(listener);
+        std::lock_guard<std::mutex> lock(mutex_);
+        listener_ = listener;
+    }
     // Adds resource request bits.
     void addResources(uint32_t bits) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        resources_ |= bits;
+        std::function<void()> listener;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            resources_ |= bits;
+            listener = listener_;
+        }
+        if (listener) listener();
     }
     uint32_t resources() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -50,6 +63,7 @@ private:
     uint32_t resources_ = 0;
     TransferRequest logDownload_{mutex_};
     TransferRequest appSdUpload_{mutex_};
+    std::function<void()> listener_;
 };
 
 } // namespace korvel

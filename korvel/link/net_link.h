@@ -21,6 +21,8 @@ public:
     int open(const std::string& sourceIp, const std::string& wiredIp, const std::string& wirelessIp);
     void close();
     bool isOpen() const { return fd_.load() >= 0; }
+    // The socket, for the loop to wait on; -1 when closed.
+    int fd() const { return fd_.load(); }
 
     // One datagram: the byte count sent, or -1 (logged) on error or without a socket.
     int send(const uint8_t* data, size_t len);

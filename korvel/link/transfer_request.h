@@ -3,6 +3,7 @@
 // storage); the network file-transfer step carries it out and clears it. A new request while one runs
 // replaces the path, and the running one finishes with the new path. The lock is the device's file-request
 // lock, shared with the resource request word (FileRequests).
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -14,10 +15,20 @@ public:
     TransferRequest(const TransferRequest&) = delete;
     TransferRequest& operator=(const TransferRequest&) = delete;
 
-    void request(std::string path) {
+    // Told (outside the lock) of every request: the loop that carries transfers out sleeps until then.
+    void setListener(std::function<void()> listener) {
         std::lock_guard<std::mutex> lock(mutex_);
-        path_ = std::move(path);
-        pending_ = true;
+        listener_ = std::move(listener);
+    }
+    void request(std::string path) {
+        std::function<void()> listener;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            path_ = std::move(path);
+            pending_ = true;
+            listener = listener_;
+        }
+        if (listener) listener();
     }
     bool pending() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -39,6 +50,7 @@ private:
     std::mutex& mutex_;
     std::string path_;
     bool pending_ = false;
+    std::function<void()> listener_;
 };
 
 } // namespace korvel

@@ -6,7 +6,9 @@ namespace korvel {
 
 DeviceConnection::DeviceConnection(EngineHost& host, const LinkTarget& target)
     : host_(host), target_(target), links_(target), engine_(host, links_),
-      loop_(host, engine_, [this] { routeSetKeepAlive(*this, false); }) {}
+      loop_(host, engine_, [this] { routeSetKeepAlive(*this, false); }) {
+    fileRequests_.setListener([this] { loop_.wake(); });
+}
 
 DeviceConnection::~DeviceConnection() {
     close();

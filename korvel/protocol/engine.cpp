@@ -21,9 +21,8 @@ constexpr int kWaitTimedOut = -3;
 // A synchronous wait is never longer than this.
 constexpr auto kMaxSyncWait = std::chrono::hours(24 * 10);
 
-// Unusable datagrams (garbage, stale answers) do not use up a round's read on the network link, so that a
-// flood of them cannot hold back real answers; this bounds the extra reads per round.
-constexpr int kNetReadsPerRound = 16;
+// Received messages handled in one receive step at most, so that a flood cannot hold back the writes.
+constexpr int kReadsPerStep = 64;
 
 // The response payload of a decoded message, without the result byte.
 size_t payloadLength(const DevMsg& msg) {
@@ -88,6 +87,7 @@ int Engine::queueAsync(DevMsg* msg, int tooLongLevel, PendingMsg entry) {
     entry.frameLen = frameLen;
     entry.seq = msg->seq;
     queue_.push(std::move(entry));
+    wake_.notify();
     return kSendOk;
 }
 
@@ -122,6 +122,7 @@ uint8_t Engine::sendMsgSync(DevMsg* msg, uint8_t* respBuf, size_t respCap, int t
     entry.respCap = respBuf ? respCap : 0;
     entry.waiter = &waiter;
     queue_.push(std::move(entry));
+    wake_.notify();
 
     const Clock::duration limit = syncWaitLimit(timeoutSec);
     int result = kWaitTimedOut;
@@ -134,6 +135,7 @@ uint8_t Engine::sendMsgSync(DevMsg* msg, uint8_t* respBuf, size_t respCap, int t
                 pending->sent = false;
             }
         }
+        wake_.notify();
         answered = waiter.waitUntil(Clock::now() + limit, result);
     }
     // The loop touches the entry (and so `frame`, `respBuf` and `waiter`) only under the queue mutex.
@@ -175,6 +177,8 @@ int Engine::sendMsgAsyncDirectly(DevMsg* msg) {
         KLOGE("unsupported mode at present: %d", mode);
         return kSendUnsupportedMode;
     }
+    // A direct write counts for the pacing of the queued ones.
+    noteWrite(Clock::now());
     if (written != 0) {
         KLOGE("message send failed in sendMsgAsyncDirectly");
         return kSendWriteFailed;
@@ -182,10 +186,11 @@ int Engine::sendMsgAsyncDirectly(DevMsg* msg) {
     return kSendOk;
 }
 
-void Engine::txMsg() {
+void Engine::txMsg(Clock::time_point now) {
     uint8_t frame[kFrameBufferSize];
     size_t frameLen = 0;
-    if (!queue_.takeNextToSend(frame, sizeof(frame), frameLen)) return;
+    if (!queue_.takeNextToSend(frame, sizeof(frame), frameLen, now)) return;
+    noteWrite(now);
 
     const uint32_t mode = host_.devMode();
     switch (mode) {
@@ -208,23 +213,47 @@ void Engine::txMsg() {
     }
 }
 
-void Engine::rxMsg() {
-    bool awaited = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(queue_.mutex());
-        std::vector<PendingMsg> expired;
-        awaited = queue_.ageWritten(kCallbackAgeLimit, expired);
-        // A full zeroed block, as on any other result: callbacks read their record without looking first.
-        uint8_t timedOut[1 + kParsedRecordCapacity] = {kSyncTimeout};
-        for (PendingMsg& entry : expired)
-            entry.userFn(entry.userCtx, timedOut);
-    }
+QueueOutlook Engine::reviewQueue(Clock::time_point now) {
+    std::lock_guard<std::recursive_mutex> lock(queue_.mutex());
+    std::vector<PendingMsg> expired;
+    const QueueOutlook outlook = queue_.review(now, kCallbackTimeout, expired);
+    // A full zeroed block, as on any other result: callbacks read their record without looking first.
+    uint8_t timedOut[1 + kParsedRecordCapacity] = {kSyncTimeout};
+    for (PendingMsg& entry : expired)
+        entry.userFn(entry.userCtx, timedOut);
+    return outlook;
+}
+
+Clock::time_point Engine::usbReadDue(const QueueOutlook& outlook) const {
+    if (!outlook.awaitedSince) return Clock::time_point::max();
+    // The camera needs a moment to answer; reading at once would only return an empty block.
+    return std::max(*outlook.awaitedSince, lastUsbRead_) + kUsbReadInterval;
+}
+
+bool Engine::writeDue(Clock::time_point now) {
+    if (now < lastWrite() + kWriteInterval) return false;
+    std::lock_guard<std::recursive_mutex> lock(queue_.mutex());
+    return queue_.hasUnsent();
+}
+
+Clock::time_point Engine::nextDue(Clock::time_point now) {
+    const QueueOutlook outlook = reviewQueue(now);
+    Clock::time_point due = Clock::time_point::max();
+    if (outlook.unsent) due = std::max(now, lastWrite() + kWriteInterval);
+    if (outlook.nextExpiry) due = std::min(due, *outlook.nextExpiry);
+    if (host_.devMode() == kLinkUsbVideo) due = std::min(due, usbReadDue(outlook));
+    return due;
+}
+
+void Engine::rxMsg(Clock::time_point now) {
+    const QueueOutlook outlook = reviewQueue(now);
 
     const uint32_t mode = host_.devMode();
     switch (mode) {
     case kLinkUsbVideo: {
         // An idle read would only return an empty block; the camera is asked only when an answer is due.
-        if (!awaited) return;
+        if (now < usbReadDue(outlook)) return;
+        lastUsbRead_ = now;
         uint8_t block[kUsbMaxFrame];
         if (links_.usb.xuGet(kXuMessage, block) != 0) {
             KLOGW("uvcExtGet failed in rxMsg");
@@ -235,20 +264,24 @@ void Engine::rxMsg() {
     }
     case kLinkNetwork: {
         uint8_t buf[kFrameBufferSize];
-        for (int read = 0; read < kNetReadsPerRound; ++read) {
+        for (int read = 0; read < kReadsPerStep; ++read) {
             const int got = links_.net.receive(buf, sizeof(buf));
             if (got < 0) {
                 KLOGW("netReceive failed in rxMsg, %d", got);
                 return;
             }
-            if (got == 0 || checkMessage(buf, static_cast<size_t>(got)) != Received::kDropped) return;
+            if (got == 0) return;
+            checkMessage(buf, static_cast<size_t>(got));
         }
         return;
     }
     case kLinkMtp: {
         uint8_t buf[kFrameBufferSize];
-        const int got = links_.mtp.receive(buf, sizeof(buf));
-        if (got > 0) checkMessage(buf, static_cast<size_t>(got));
+        for (int read = 0; read < kReadsPerStep; ++read) {
+            const int got = links_.mtp.receive(buf, sizeof(buf));
+            if (got <= 0) return;
+            checkMessage(buf, static_cast<size_t>(got));
+        }
         return;
     }
     default:
@@ -298,6 +331,7 @@ Received Engine::deliverResponse(const DevMsg& msg) {
     if (pending->respBuf) std::memcpy(pending->respBuf, payload, std::min(payloadLen, pending->respCap));
     if (pending->waiter) {
         // The synchronous sender removes its own entry.
+        pending->answered = true;
         pending->waiter->signal(result);
         return Received::kResponse;
     }

@@ -3,6 +3,7 @@
 // steps the loop thread runs. Frames are encoded on the caller's thread and queued; the loop writes at most
 // one and reads at most one per round and matches responses to queued requests by sequence number.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "korvel/protocol/dev_msg.h"
 #include "korvel/protocol/engine_host.h"
 #include "korvel/protocol/pending_queue.h"
+#include "korvel/protocol/wake_signal.h"
 
 namespace korvel {
 
@@ -28,10 +30,17 @@ constexpr uint8_t kSyncDeviceError = 254;
 
 // One USB extension-unit transfer carries a whole frame or nothing.
 constexpr size_t kUsbMaxFrame = 60;
-// Callback requests without an answer give up after this many receive steps.
-constexpr int kCallbackAgeLimit = 49;
+// Callback requests without an answer give up this long after they were written.
+constexpr auto kCallbackTimeout = std::chrono::milliseconds(1000);
+// Cameras wedge when frames come faster than one per this interval.
+constexpr auto kWriteInterval = std::chrono::milliseconds(20);
+// While an answer is awaited on the USB link, the message channel is read no more often than this.
+constexpr auto kUsbReadInterval = std::chrono::milliseconds(5);
 // The parsed record a ParseCallback writes may use this many bytes (suitably aligned for any type).
 constexpr size_t kParsedRecordCapacity = kMaxPayload;
+
+// Before anything the loop did; far enough from the minimum that adding an interval does not overflow.
+constexpr Clock::time_point kLongAgo{Clock::duration::min() / 2};
 
 // What the message check made of one received buffer.
 enum class Received { kDropped, kResponse, kUnsolicited };
@@ -45,7 +54,7 @@ public:
 
     // Queues the frame; nothing waits for an answer. 0, kSendNotOpen or kSendTooLong.
     int sendMsgAsync(DevMsg* msg, bool needAck);
-    // Queues the frame; the answer (or [253] after kCallbackAgeLimit receive steps) reaches userFn on the
+    // Queues the frame; the answer (or [253] kCallbackTimeout after it was written) reaches userFn on the
     // loop thread. The callbacks are released uncalled when the frame cannot be queued.
     int sendMsgAsyncCallback(DevMsg* msg, UserCallback userFn, void* userCtx, ParseCallback parseFn);
     // Queues the frame and waits up to timeoutSec for the answer, then resends once and waits again. The
@@ -56,9 +65,24 @@ public:
     // 0, kSendWriteFailed, kSendTooLong, kSendNotOpen or kSendUnsupportedMode.
     int sendMsgAsyncDirectly(DevMsg* msg);
 
-    // One receive step and one transmit step (loop thread).
-    void rxMsg();
-    void txMsg();
+    // One receive step and one transmit step (loop thread), as of `now`. The receive step gives up callback
+    // requests that waited too long, then reads what the link has: every waiting datagram on the network
+    // link and every queued MTP message; on the USB link one block, and only while an answer is awaited, at
+    // least kUsbReadInterval after the request was written and after the previous read. The transmit step
+    // writes the next queued frame; pacing the writes is the caller's (writeDue).
+    void rxMsg() { rxMsg(Clock::now()); }
+    void rxMsg(Clock::time_point now);
+    void txMsg() { txMsg(Clock::now()); }
+    void txMsg(Clock::time_point now);
+
+    // Whether a frame waits to be written and kWriteInterval has passed since the last write (queued or
+    // direct).
+    bool writeDue(Clock::time_point now);
+    // The next time the engine has work for the loop (a paced write, a USB read, a callback time-out); the
+    // max time point when it has none. Gives up expired callback requests on the way.
+    Clock::time_point nextDue(Clock::time_point now);
+    // Notified whenever the loop has new work: a frame queued or to be written again.
+    WakeSignal& wakeSignal() { return wake_; }
     // Decodes one received buffer (modified in place) and hands it on.
     Received checkMessage(uint8_t* buf, size_t len);
 
@@ -80,11 +104,20 @@ private:
     // One frame in one 60-byte extension-unit transfer: 0 or -1.
     int usbWrite(const uint8_t* frame, size_t len);
     Received deliverResponse(const DevMsg& msg);
+    // Gives up the callback requests written kCallbackTimeout or longer before `now` and sums up the rest.
+    QueueOutlook reviewQueue(Clock::time_point now);
+    Clock::time_point usbReadDue(const QueueOutlook& outlook) const;
+    void noteWrite(Clock::time_point now) { lastWrite_.store(now.time_since_epoch().count()); }
+    Clock::time_point lastWrite() const { return Clock::time_point(Clock::duration(lastWrite_.load())); }
 
     EngineHost& host_;
     Links& links_;
     PendingQueue queue_;
     std::atomic<uint16_t> seq_{0};
+    WakeSignal wake_;
+    // Library time of the last frame written, queued or direct (a count of Clock::duration ticks).
+    std::atomic<Clock::duration::rep> lastWrite_{kLongAgo.time_since_epoch().count()};
+    Clock::time_point lastUsbRead_ = kLongAgo; // the receive step's (loop thread)
 };
 
 } // namespace korvel

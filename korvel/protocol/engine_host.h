@@ -23,10 +23,13 @@ public:
     // the queue mutex held.
     virtual void onUnsolicited(const DevMsg& msg) = 0;
 
-    // Loop thread hooks. The status poll runs every 100 rounds while devSysType() is kSysTypeMain; the file
-    // transfer steps run once per round before the receive step.
+    // Loop thread hooks. The status poll runs every 2 s while devSysType() is kSysTypeMain. The file-transfer
+    // steps (extension unit, network) run before the receive step each time the loop wakes, and at least
+    // every 20 ms while fileTransferPending() says a transfer has work to do; whoever makes one pending wakes
+    // the loop (LoopThread::wake).
     virtual int devSysType() const { return 0; }
     virtual void fileTransferSteps() {}
+    virtual bool fileTransferPending() const { return false; }
     virtual void statusPollStep() {}
 
     // The serial number, for log lines.

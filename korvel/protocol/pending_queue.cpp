@@ -47,36 +47,47 @@ bool PendingQueue::remove(uint16_t seq) {
     return take(seq, removed);
 }
 
-bool PendingQueue::takeNextToSend(uint8_t* out, size_t capacity, size_t& len) {
+bool PendingQueue::takeNextToSend(uint8_t* out, size_t capacity, size_t& len, Clock::time_point now) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto it = std::find_if(entries_.begin(), entries_.end(), [](const PendingMsg& e) { return !e.sent; });
     if (it == entries_.end()) return false;
     len = std::min(it->frameLen, capacity);
     std::memcpy(out, it->frame(), len);
     it->sent = true;
-    it->age = 0;
+    it->sentAt = now;
     if (!it->awaitsResponse()) entries_.erase(it);
     return true;
 }
 
-bool PendingQueue::ageWritten(int callbackLimit, std::vector<PendingMsg>& expired) {
+QueueOutlook PendingQueue::review(Clock::time_point now, Clock::duration callbackTimeout,
+                                  std::vector<PendingMsg>& expired) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    QueueOutlook outlook;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!it->sent) {
+            outlook.unsent = true;
             ++it;
             continue;
         }
-        // An entry written in the previous round cannot have been answered yet.
-        const bool justWritten = it->age++ == 0;
-        if (!justWritten && it->userFn && it->age > callbackLimit) {
-            expired.push_back(std::move(*it));
-            it = entries_.erase(it);
-            continue;
+        if (it->userFn) {
+            const Clock::time_point expiry = it->sentAt + callbackTimeout;
+            if (expiry <= now) {
+                expired.push_back(std::move(*it));
+                it = entries_.erase(it);
+                continue;
+            }
+            if (!outlook.nextExpiry || expiry < *outlook.nextExpiry) outlook.nextExpiry = expiry;
         }
-        if (!justWritten && it->awaitsResponse()) return true;
+        if (it->awaitsResponse() && !it->answered &&
+            (!outlook.awaitedSince || it->sentAt < *outlook.awaitedSince))
+            outlook.awaitedSince = it->sentAt;
         ++it;
     }
-    return false;
+    return outlook;
+}
+
+bool PendingQueue::hasUnsent() const {
+    return std::any_of(entries_.begin(), entries_.end(), [](const PendingMsg& e) { return !e.sent; });
 }
 
 std::vector<PendingMsg> PendingQueue::drain() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "korvel/base/clock.h"
@@ -41,7 +42,8 @@ struct PendingMsg {
     size_t frameLen = 0;
     uint16_t seq = 0;
     bool sent = false;
-    int age = 0; // receive steps seen since the entry was written
+    bool answered = false;      // a synchronous sender's answer came; it removes the entry itself
+    Clock::time_point sentAt{}; // when the loop last wrote it
 
     uint8_t* respBuf = nullptr;
     size_t respCap = 0;
@@ -56,6 +58,15 @@ struct PendingMsg {
     bool awaitsResponse() const { return respBuf || waiter || userFn; }
 };
 
+// What the queue asks of the loop after a receive step.
+struct QueueOutlook {
+    bool unsent = false; // a frame waits to be written
+    // The earliest write among the entries still waiting for their answer.
+    std::optional<Clock::time_point> awaitedSince;
+    // When the oldest callback request gives up.
+    std::optional<Clock::time_point> nextExpiry;
+};
+
 class PendingQueue {
 public:
     std::recursive_mutex& mutex() { return mutex_; }
@@ -67,13 +78,17 @@ public:
     bool take(uint16_t seq, PendingMsg& out);
     bool remove(uint16_t seq);
 
-    // Transmit step: copies the first unwritten frame (at most `capacity` bytes) and marks it written;
-    // one-way entries leave the queue here. False when nothing waits to be written.
-    bool takeNextToSend(uint8_t* out, size_t capacity, size_t& len);
+    // Transmit step: copies the first unwritten frame (at most `capacity` bytes) and marks it written at
+    // `now`; one-way entries leave the queue here. False when nothing waits to be written.
+    bool takeNextToSend(uint8_t* out, size_t capacity, size_t& len, Clock::time_point now);
 
-    // Receive step: ages the written entries in order up to the first one that awaits a response. Callback
-    // entries older than `callbackLimit` steps are moved to `expired`. Returns whether a response is awaited.
-    bool ageWritten(int callbackLimit, std::vector<PendingMsg>& expired);
+    // Receive step: callback entries written `callbackTimeout` or longer before `now` are moved to `expired`;
+    // the rest is summed up for the loop's schedule.
+    QueueOutlook review(Clock::time_point now, Clock::duration callbackTimeout,
+                        std::vector<PendingMsg>& expired);
+
+    // Whether a frame waits to be written; the caller holds the mutex.
+    bool hasUnsent() const;
 
     std::vector<PendingMsg> drain();
     size_t size();

@@ -1,4 +1,4 @@
-// The loop thread: what each round does on each link, its counters, pausing, and closing.
+// The loop thread: the duties it runs on each link and when, its counters in time, pausing, and closing.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -13,42 +13,65 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void rounds(LoopThread& loop, int n) {
-    for (int i = 0; i < n; ++i)
-        loop.runRound();
-}
+// Steps the loop by hand every 20 ms of made-up library time. The made-up time starts an hour ahead of the
+// clock so that the loop's counters, which never go back before its last step, follow it alone.
+class Stepper {
+public:
+    explicit Stepper(LoopThread& loop) : loop_(loop), now_(Clock::now() + 1h) {}
+    // Runs n steps 20 ms apart; returns when the last one said its next duty is due.
+    Clock::time_point rounds(int n) {
+        Clock::time_point due{};
+        for (int i = 0; i < n; ++i) {
+            now_ += kLoopRound;
+            due = loop_.step(now_);
+        }
+        return due;
+    }
+    Clock::time_point stepAt(Clock::time_point when) {
+        now_ = when;
+        return loop_.step(now_);
+    }
+    Clock::time_point now() const { return now_; }
 
-TEST(LoopTest, StatusIsPolledEveryHundredRoundsOnlyInTheMainSystem) {
+private:
+    LoopThread& loop_;
+    Clock::time_point now_;
+};
+
+TEST(LoopTest, StatusIsRefreshedEveryTwoSecondsOnlyInTheMainSystem) {
     Rig rig(LinkKind::kUsbV3);
     ASSERT_EQ(rig.conn->links().usb.open(), 0);
     LoopThread& loop = rig.conn->loop();
-    rounds(loop, 250);
+    Stepper steps(loop);
+    steps.rounds(250);
     EXPECT_EQ(rig.host.statusPolls.load(), 0);
     EXPECT_EQ(loop.stateCnt(), 0);
 
     rig.host.sysType = kSysTypeMain;
-    rounds(loop, 99);
+    steps.rounds(1); // the refresh time counts from the first step in the main system
+    steps.rounds(99);
     EXPECT_EQ(rig.host.statusPolls.load(), 0);
     EXPECT_EQ(loop.stateCnt(), 99);
-    rounds(loop, 1);
+    steps.rounds(1);
     EXPECT_EQ(rig.host.statusPolls.load(), 1);
     EXPECT_EQ(loop.stateCnt(), 0);
-    // A caller can bring the next poll forward.
+    // A caller can bring the next refresh forward.
     loop.nextRefreshDevStatus(98);
-    rounds(loop, 2);
+    EXPECT_EQ(loop.stateCnt(), 98);
+    steps.rounds(2);
     EXPECT_EQ(rig.host.statusPolls.load(), 2);
-    EXPECT_EQ(rig.host.fileSteps.load(), 352);
+    EXPECT_EQ(rig.host.fileSteps.load(), 353);
 }
 
-TEST(LoopTest, PairedMicrophoneIsLookedForEveryFifthStatusRoundAtMostAHundredTimes) {
+TEST(LoopTest, PairedMicrophoneIsLookedForEveryTenthOfASecondAtMostAHundredTimes) {
     Rig rig(LinkKind::kUsbV3);
     ASSERT_EQ(rig.conn->links().usb.open(), 0);
     const int atOpen = rig.uvc->audioLookups.load();
     rig.host.sysType = kSysTypeMain;
-    LoopThread& loop = rig.conn->loop();
-    rounds(loop, 50);
+    Stepper steps(rig.conn->loop());
+    steps.rounds(50);
     EXPECT_EQ(rig.uvc->audioLookups.load() - atOpen, 10);
-    rounds(loop, 1000);
+    steps.rounds(1000);
     EXPECT_EQ(rig.uvc->audioLookups.load() - atOpen, kAudioPairingAttempts);
 }
 
@@ -56,25 +79,26 @@ TEST(LoopTest, PairingStopsOnceTheMicrophoneIsFound) {
     Rig rig(LinkKind::kUsbV3);
     ASSERT_EQ(rig.conn->links().usb.open(), 0);
     rig.host.sysType = kSysTypeMain;
-    LoopThread& loop = rig.conn->loop();
-    rounds(loop, 5);
+    Stepper steps(rig.conn->loop());
+    steps.rounds(5);
     rig.uvc->audio = platform::AudioDeviceInfo{L"Microphone (ZELVIX Cam)", L"audio#cam0"};
     LogCapture log;
-    rounds(loop, 5);
+    steps.rounds(5);
     const int found = rig.uvc->audioLookups.load();
-    rounds(loop, 50);
+    steps.rounds(50);
     EXPECT_EQ(rig.uvc->audioLookups.load(), found);
     EXPECT_TRUE(log.contains("audio attached: Microphone (ZELVIX Cam)", 300));
     EXPECT_EQ(rig.conn->links().usb.pairedAudio()->devicePath, L"audio#cam0");
 }
 
-TEST(LoopTest, NetworkRoundsQueueAKeepAliveEveryHundredAndCountHeartbeatTicks) {
+TEST(LoopTest, NetworkLoopQueuesAKeepAliveEveryTwoSecondsAndCountsHeartbeatTicks) {
     Rig rig(LinkKind::kNetV3);
     ASSERT_EQ(rig.conn->links().net.open(rig.udp->ip(), "", ""), 0);
     LoopThread& loop = rig.conn->loop();
-    rounds(loop, 99);
+    Stepper steps(loop);
+    steps.rounds(100); // 1.98 s after the first step
     EXPECT_EQ(rig.camera().receivedCount(), 0u);
-    rounds(loop, 2); // the keep-alive is queued in round 100 and written in round 101
+    steps.rounds(2); // queued at 2 s, written in the step after
     ASSERT_TRUE(rig.camera().waitForFrames(1, 2s));
     const HostFrame f = rig.camera().received()[0];
     // Logical set 6 id 2 to node 12: wire set 1, id 34, node 1; payload 1, 0, 127.0.0.1 and the port.
@@ -87,17 +111,91 @@ TEST(LoopTest, NetworkRoundsQueueAKeepAliveEveryHundredAndCountHeartbeatTicks) {
                                 static_cast<uint8_t>(port >> 8)}));
     EXPECT_EQ(loop.heartbeatTicks(), 101);
     loop.setHeartbeatTicks(0);
-    rounds(loop, 3);
+    steps.rounds(3);
     EXPECT_EQ(loop.heartbeatTicks(), 3);
+
+    // The next keep-alive is due two seconds after the last: that is when an idle loop wakes next.
+    const Clock::time_point keptAlive = steps.now() - 3 * kLoopRound - kLoopRound;
+    EXPECT_EQ(steps.rounds(1), keptAlive + kKeepAliveInterval);
+    steps.stepAt(keptAlive + kKeepAliveInterval); // queued
+    steps.rounds(1);                              // written
+    EXPECT_TRUE(rig.camera().waitForFrames(2, 2s));
 }
 
-TEST(LoopTest, UsbRoundsSendNoKeepAlive) {
+TEST(LoopTest, HeartbeatTicksAndRefreshTimeStandStillWhilePaused) {
+    Rig rig(LinkKind::kNetV3);
+    ASSERT_EQ(rig.conn->links().net.open(rig.udp->ip(), "", ""), 0);
+    rig.host.sysType = kSysTypeMain;
+    LoopThread& loop = rig.conn->loop();
+    Stepper steps(loop);
+    steps.rounds(11);
+    EXPECT_EQ(loop.heartbeatTicks(), 10);
+    EXPECT_EQ(loop.stateCnt(), 10);
+    // An upgrading camera sends no heartbeat; a paused hour (in which the loop does not step) must not count
+    // as silence.
+    loop.setUpgradePause(true);
+    EXPECT_EQ(loop.heartbeatTicks(), 10);
+    loop.setUpgradePause(false);
+    steps.stepAt(steps.now() + 1h);
+    EXPECT_EQ(loop.heartbeatTicks(), 10);
+    EXPECT_EQ(loop.stateCnt(), 10);
+    steps.rounds(5);
+    EXPECT_EQ(loop.heartbeatTicks(), 15);
+    EXPECT_EQ(loop.stateCnt(), 15);
+}
+
+TEST(LoopTest, UsbLoopSendsNoKeepAlive) {
     Rig rig(LinkKind::kUsbV3);
     ASSERT_EQ(rig.conn->links().usb.open(), 0);
-    rounds(rig.conn->loop(), 250);
+    Stepper steps(rig.conn->loop());
+    steps.rounds(250);
     EXPECT_EQ(rig.camera().receivedCount(), 0u);
     EXPECT_EQ(rig.conn->loop().heartbeatTicks(), 0);
 }
+
+// An idle device's loop sleeps until its next duty, not round after round.
+struct IdleCase {
+    const char* name;
+    LinkKind kind;
+    int sysType;
+    std::chrono::milliseconds sleepsAtLeast;
+};
+std::ostream& operator<<(std::ostream& out, const IdleCase& c) {
+    return out << c.name;
+}
+
+class IdleLoopTest : public ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleLoopTest, SleepsUntilItsNextDuty) {
+    const IdleCase& c = GetParam();
+    Rig rig(c.kind);
+    if (rig.usb())
+        ASSERT_EQ(rig.conn->links().usb.open(), 0);
+    else
+        ASSERT_EQ(rig.conn->links().net.open(rig.udp->ip(), "", ""), 0);
+    rig.conn->links().usb.setPairedAudio({L"Microphone", L"audio#cam0"});
+    rig.host.sysType = c.sysType;
+    Stepper steps(rig.conn->loop());
+    steps.rounds(1);
+    const Clock::time_point due = steps.rounds(1);
+    EXPECT_GE(due - steps.now(), c.sleepsAtLeast);
+
+    // A callback request brings the next duty forward: its write now, then its time-out a second later.
+    DevMsg request = serialNumberRequest(rig.engine());
+    ASSERT_EQ(rig.engine().sendMsgAsyncCallback(
+                  &request, [](void*, const void*) {}, nullptr, nullptr),
+              0);
+    const Clock::time_point written = steps.now() + 1ms;
+    EXPECT_EQ(rig.conn->loop().step(written), written + (rig.usb() ? kUsbReadInterval : kCallbackTimeout));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, IdleLoopTest,
+    ::testing::Values(IdleCase{"NetworkKeepAlive", LinkKind::kNetV3, 0, 1980ms},
+                      IdleCase{"NetworkMainSystem", LinkKind::kNetV3, kSysTypeMain, 1980ms},
+                      IdleCase{"UsbMainSystemStatus", LinkKind::kUsbV3, kSysTypeMain, 1980ms},
+                      IdleCase{"UsbUpgradeSystemNothing", LinkKind::kUsbV3, 0, 24h}),
+    [](const ::testing::TestParamInfo<IdleCase>& info) { return info.param.name; });
 
 TEST(LoopTest, PausedLoopRunsNoSteps) {
     Rig rig(LinkKind::kNetV3);

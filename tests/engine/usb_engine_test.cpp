@@ -9,6 +9,8 @@
 namespace korvel::test {
 namespace {
 
+using namespace std::chrono_literals;
+
 const char* const kPath = "usb#vid_3564&pid_fef6#cam0";
 
 DevMsg withPayload(Engine& engine, size_t payloadBytes) {
@@ -102,20 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Data len 61 > uvc max payload len 60"}),
     [](const ::testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
 
-TEST(UsbEngineTest, NothingIsReadInARoundWithoutAnAwaitedAnswer) {
+TEST(UsbEngineTest, MessagesAreReadOnlyWhileAnAnswerIsAwaitedAndAtMostEveryFiveMilliseconds) {
     Rig rig(LinkKind::kUsbV3);
     ASSERT_EQ(rig.conn->links().usb.open(), 0);
     Engine& engine = rig.engine();
-    auto round = [&] {
-        engine.rxMsg();
-        engine.txMsg();
+    Clock::time_point now = Clock::now();
+    auto stepAt = [&](std::chrono::milliseconds later) {
+        now += later;
+        engine.rxMsg(now);
+        engine.txMsg(now);
     };
 
-    round();
+    stepAt(20ms);
     DevMsg oneWay = withPayload(engine, 4);
     ASSERT_EQ(engine.sendMsgAsync(&oneWay, true), 0);
-    round();
-    round();
+    stepAt(20ms);
+    stepAt(20ms);
     EXPECT_EQ(rig.camera().receivedCount(), 1u);
     EXPECT_EQ(rig.uvc->messageReads.load(), 0);
 
@@ -123,11 +127,22 @@ TEST(UsbEngineTest, NothingIsReadInARoundWithoutAnAwaitedAnswer) {
     ASSERT_EQ(engine.sendMsgAsyncCallback(
                   &request, [](void*, const void*) {}, nullptr, nullptr),
               0);
-    round(); // written
-    round(); // an answer cannot have come yet
+    stepAt(20ms); // written
+    stepAt(4ms);  // an answer cannot have come yet
     EXPECT_EQ(rig.uvc->messageReads.load(), 0);
-    round();
+    stepAt(1ms);
     EXPECT_EQ(rig.uvc->messageReads.load(), 1);
+    stepAt(4ms);
+    EXPECT_EQ(rig.uvc->messageReads.load(), 1);
+    stepAt(1ms);
+    EXPECT_EQ(rig.uvc->messageReads.load(), 2);
+    // The callback request gives up a second after it was written; then nothing is read any more.
+    stepAt(990ms);
+    EXPECT_EQ(rig.uvc->messageReads.load(), 2);
+    stepAt(20ms);
+    stepAt(20ms);
+    EXPECT_EQ(rig.uvc->messageReads.load(), 2);
+    EXPECT_EQ(engine.queue().size(), 0u);
 }
 
 TEST(UsbEngineTest, FailedWritesAreLogged) {
@@ -182,10 +197,10 @@ TEST(UsbEngineTest, ReceiveStepLogsAFailedRead) {
     ASSERT_EQ(rig.engine().sendMsgAsyncCallback(
                   &request, [](void*, const void*) {}, nullptr, nullptr),
               0);
-    rig.engine().txMsg();
-    rig.engine().rxMsg();
+    const Clock::time_point written = Clock::now();
+    rig.engine().txMsg(written);
     rig.uvc->notConnectedReads = 1;
-    rig.engine().rxMsg();
+    rig.engine().rxMsg(written + kUsbReadInterval);
     EXPECT_TRUE(log.contains("uvcExtGet failed in rxMsg", 200));
 }
 
