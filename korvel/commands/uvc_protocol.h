@@ -40,6 +40,7 @@ public:
     // Binds to the opened device (null when no capture device is open) and drops every interface held.
     // The name only labels log lines. Cached ranges stay: they belong to the camera, not to the handle.
     void attach(platform::UvcDevice* device, std::string deviceName);
+    platform::UvcDevice* device() const { return device_; }
     void releaseInterfaces();
     // Acquires the four interfaces in the order the USB open needs them; a failure is logged and the open
     // goes on, leaving the operations that need that interface to fail.

@@ -38,16 +38,25 @@ DevicePrivate::~DevicePrivate() {
 
 int DevicePrivate::open() {
     const int ret = conn->open();
-    if (ret == 0 && mode == Device::DevModeUvc) {
-        // The link logged any control interface it could not reach; the command API takes what is there.
-        uvcDevice_ = conn->links().usb.device();
-        uvc.attach(uvcDevice_.get(), narrowDevPath());
-        uvc.acquireVideoProcNode();
-        uvc.acquireAmVideoProcAmp();
-        uvc.acquireCameraTerminalNode();
-        uvc.acquireAmCameraControl();
-    }
+    if (ret == 0 && mode == Device::DevModeUvc) attachStandardControls();
     return ret;
+}
+
+void DevicePrivate::attachStandardControls() {
+    // The link logged any control interface it could not reach; the command API takes what is there. A
+    // control call may still be running on the handle it replaces: that one is kept alive.
+    if (uvcDevice_) retiredUvcDevices_.push_back(std::move(uvcDevice_));
+    uvcDevice_ = conn->links().usb.device();
+    uvc.attach(uvcDevice_.get(), narrowDevPath());
+    uvc.acquireVideoProcNode();
+    uvc.acquireAmVideoProcAmp();
+    uvc.acquireCameraTerminalNode();
+    uvc.acquireAmCameraControl();
+}
+
+void DevicePrivate::usbReopened() {
+    // The old handle belongs to the released device: the standard controls move to the new one.
+    attachStandardControls();
 }
 
 void DevicePrivate::close() {

@@ -68,6 +68,7 @@ public:
     void statusPollStep() override;
     void fileTransferSteps() override;
     bool fileTransferPending() const override;
+    void usbReopened() override;
     std::string devSn() const override { return serialNumber(); }
 
     Device* const q;
@@ -110,8 +111,11 @@ public:
 
 private:
     DispatchTarget dispatchTarget();
+    // Points the standard controls at the link's open USB device.
+    void attachStandardControls();
     // The USB camera the standard controls use; held so that it outlives a reopen of the link.
     std::shared_ptr<platform::UvcDevice> uvcDevice_;
+    std::vector<std::shared_ptr<platform::UvcDevice>> retiredUvcDevices_;
 };
 
 // Internal access to a Device's private part (the registry and the upgrade flow use it).

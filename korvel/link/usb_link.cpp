@@ -154,13 +154,24 @@ int UsbLink::xuGet(uint8_t selector, uint8_t* block60) {
     return -1;
 }
 
+void UsbLink::setReopenHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reopenHandler_ = std::move(handler);
+}
+
 void UsbLink::reopenAfterDisconnects() {
+    std::function<void()> handler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (++notConnectedFailures_ < kReopenAfterNotConnected) return;
         notConnectedFailures_ = 0;
+        handler = reopenHandler_;
     }
     KLOGW("Try to reopen device.");
+    if (handler) {
+        handler();
+        return;
+    }
     close();
     open();
 }

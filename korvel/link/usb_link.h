@@ -2,6 +2,7 @@
 // The USB video link: one camera's video device opened through the platform seam, with its vendor extension
 // unit (60-byte control transfers) and the standard control interfaces the command layer uses.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,9 +54,13 @@ public:
     // Locates the extension unit of the open device.
     bool initExtensionUnit();
     // 60-byte transfers on one selector: 0 or -1. A read that fails with "device not connected" for the sixth
-    // time in a row reopens the device in place.
+    // time in a row reopens the device in place, through the reopen handler when one is set.
     int xuGet(uint8_t selector, uint8_t* block60);
     int xuSet(uint8_t selector, const uint8_t* block60);
+
+    // Runs the in-place reopen instead of a bare close and open: the owner serialises it with the frames on
+    // the link and hands the new device to whatever else holds the old one.
+    void setReopenHandler(std::function<void()> handler);
 
     // The capture formats, read on the first call and kept.
     std::vector<VideoFormatInfo> videoFormatInfo();
@@ -90,6 +95,7 @@ private:
     int notConnectedFailures_ = 0;
     std::optional<std::vector<VideoFormatInfo>> formats_;
     std::optional<platform::AudioDeviceInfo> audio_;
+    std::function<void()> reopenHandler_;
 };
 
 } // namespace korvel

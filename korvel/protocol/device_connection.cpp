@@ -8,6 +8,7 @@ DeviceConnection::DeviceConnection(EngineHost& host, const LinkTarget& target)
     : host_(host), target_(target), links_(target), engine_(host, links_),
       loop_(host, engine_, [this] { routeSetKeepAlive(*this, false); }) {
     fileRequests_.setListener([this] { loop_.wake(); });
+    links_.usb.setReopenHandler([this] { reopenUvc(); });
 }
 
 DeviceConnection::~DeviceConnection() {
@@ -33,6 +34,17 @@ int DeviceConnection::openUvc() {
     if (links_.usb.open() != 0) return -1;
     loop_.start();
     return 0;
+}
+
+int DeviceConnection::reopenUvc() {
+    int rc = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(engine_.queue().mutex());
+        links_.usb.close();
+        rc = links_.usb.open();
+    }
+    host_.usbReopened();
+    return rc;
 }
 
 int DeviceConnection::openNet() {

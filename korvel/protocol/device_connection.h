@@ -25,6 +25,9 @@ public:
     int openUvc();
     int openNet();
     int openMtp();
+    // The USB link's in-place reopen after repeated "device not connected" reads: under the queue mutex, like
+    // the open, and followed by the host's usbReopened.
+    int reopenUvc();
     // Stops and joins the loop thread and empties the pending queue. On the loop thread itself it throws
     // std::system_error (resource deadlock) and changes nothing.
     void close();

@@ -189,8 +189,10 @@ int Engine::sendMsgAsyncDirectly(DevMsg* msg) {
 void Engine::txMsg(Clock::time_point now) {
     uint8_t frame[kFrameBufferSize];
     size_t frameLen = 0;
-    if (!queue_.takeNextToSend(frame, sizeof(frame), frameLen, now)) return;
-    noteWrite(now);
+    // The intervals count from the transfer itself, which may come a moment after the step's time.
+    const Clock::time_point at = std::max(now, Clock::now());
+    if (!queue_.takeNextToSend(frame, sizeof(frame), frameLen, at)) return;
+    noteWrite(at);
 
     const uint32_t mode = host_.devMode();
     switch (mode) {
@@ -253,7 +255,7 @@ void Engine::rxMsg(Clock::time_point now) {
     case kLinkUsbVideo: {
         // An idle read would only return an empty block; the camera is asked only when an answer is due.
         if (now < usbReadDue(outlook)) return;
-        lastUsbRead_ = now;
+        lastUsbRead_ = std::max(now, Clock::now());
         uint8_t block[kUsbMaxFrame];
         if (links_.usb.xuGet(kXuMessage, block) != 0) {
             KLOGW("uvcExtGet failed in rxMsg");

@@ -31,6 +31,8 @@ public:
     virtual void fileTransferSteps() {}
     virtual bool fileTransferPending() const { return false; }
     virtual void statusPollStep() {}
+    // The USB link was reopened in place: the device handle changed.
+    virtual void usbReopened() {}
 
     // The serial number, for log lines.
     virtual std::string devSn() const { return {}; }

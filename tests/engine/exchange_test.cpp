@@ -66,7 +66,10 @@ TEST_P(ExchangeTest, SilentCameraTimesOutAfterTwoWritesOfTheSameFrame) {
     uint8_t buf[kMaxPayload] = {};
     EXPECT_EQ(rig->engine().sendMsgSync(&msg, buf, sizeof(buf), 1), kSyncTimeout);
 
-    const std::vector<HostFrame> got = rig->camera().received();
+    // The network loop's keep-alive, due after two seconds, may go out too.
+    std::vector<HostFrame> got;
+    for (const HostFrame& f : rig->camera().received())
+        if (f.cmdIdWire == 99) got.push_back(f);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].raw, got[1].raw);
     EXPECT_TRUE(log.contains("try to resend packet: seq = " + std::to_string(msg.seq) + ", flag = 1", 400));

@@ -23,12 +23,16 @@ public:
     std::atomic<int> fileSteps{0};
     std::atomic<int> statusPolls{0};
     std::function<void(const DevMsg&)> unsolicited;
+    std::function<void()> onStatusPoll; // set before the loop starts
 
     uint32_t devMode() const override { return mode.load(); }
     uint32_t protoVer() const override { return version.load(); }
     int devSysType() const override { return sysType.load(); }
     void fileTransferSteps() override { ++fileSteps; }
-    void statusPollStep() override { ++statusPolls; }
+    void statusPollStep() override {
+        ++statusPolls;
+        if (onStatusPoll) onStatusPoll();
+    }
     std::string devSn() const override { return "SN0123456789AB"; }
     void onUnsolicited(const DevMsg& msg) override {
         if (unsolicited) unsolicited(msg);

@@ -2,6 +2,8 @@
 // is due, write failures and the reopen rule. Steps are driven by hand where the round matters.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "korvel/link/xu_operations.h"
 #include "rig.h"
 #include "support/log_capture.h"
@@ -108,7 +110,7 @@ TEST(UsbEngineTest, MessagesAreReadOnlyWhileAnAnswerIsAwaitedAndAtMostEveryFiveM
     Rig rig(LinkKind::kUsbV3);
     ASSERT_EQ(rig.conn->links().usb.open(), 0);
     Engine& engine = rig.engine();
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = Clock::now() + 1h; // ahead of the clock: the test sets the times
     auto stepAt = [&](std::chrono::milliseconds later) {
         now += later;
         engine.rxMsg(now);
@@ -189,6 +191,27 @@ TEST(UsbEngineTest, SixNotConnectedReadsInARowReopenTheDevice) {
     EXPECT_EQ(uvcExtGet(*rig.conn, kXuControl, block), 0);
 }
 
+TEST(UsbEngineTest, InPlaceReopenHoldsTheQueueMutex) {
+    Rig rig(LinkKind::kUsbV3);
+    ASSERT_EQ(rig.conn->links().usb.open(), 0);
+    // Asked from another thread: the reopening thread itself could take the recursive mutex again.
+    std::atomic<int> heldDuringOpen{-1};
+    rig.platform->onOpen = [&] {
+        heldDuringOpen = std::async(std::launch::async, [&] {
+                             std::recursive_mutex& m = rig.engine().queue().mutex();
+                             if (!m.try_lock()) return 1;
+                             m.unlock();
+                             return 0;
+                         }).get();
+    };
+    rig.uvc->notConnectedReads = 6;
+    uint8_t block[kUsbMaxFrame];
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(uvcExtGet(*rig.conn, kXuControl, block), -1);
+    EXPECT_EQ(rig.platform->opens(), 2);
+    EXPECT_EQ(heldDuringOpen.load(), 1);
+}
+
 TEST(UsbEngineTest, ReceiveStepLogsAFailedRead) {
     Rig rig(LinkKind::kUsbV3);
     ASSERT_EQ(rig.conn->links().usb.open(), 0);
@@ -197,7 +220,7 @@ TEST(UsbEngineTest, ReceiveStepLogsAFailedRead) {
     ASSERT_EQ(rig.engine().sendMsgAsyncCallback(
                   &request, [](void*, const void*) {}, nullptr, nullptr),
               0);
-    const Clock::time_point written = Clock::now();
+    const Clock::time_point written = Clock::now() + 1h; // ahead of the clock: the test sets the times
     rig.engine().txMsg(written);
     rig.uvc->notConnectedReads = 1;
     rig.engine().rxMsg(written + kUsbReadInterval);

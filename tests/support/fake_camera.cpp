@@ -199,6 +199,7 @@ std::unique_ptr<platform::UvcDevice> FakeUvcPlatform::openUvc(const std::wstring
     auto it = cameras_.find(devicePath);
     if (it == cameras_.end()) return nullptr;
     ++opens_;
+    if (onOpen) onOpen();
     return std::make_unique<FakeUvcDevice>(it->second);
 }
 

@@ -95,6 +95,8 @@ class FakeUvcPlatform final : public platform::Platform {
 public:
     void plug(const std::wstring& path, const std::wstring& name, std::shared_ptr<FakeUvcCamera> camera);
     int opens() const { return opens_.load(); }
+    // Runs inside every open (set it before the device is opened).
+    std::function<void()> onOpen;
 
     std::vector<platform::VideoDeviceInfo> videoDevices() override;
     std::unique_ptr<platform::UvcDevice> openUvc(const std::wstring& devicePath) override;
