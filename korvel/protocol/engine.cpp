@@ -189,10 +189,13 @@ int Engine::sendMsgAsyncDirectly(DevMsg* msg) {
 void Engine::txMsg(Clock::time_point now) {
     uint8_t frame[kFrameBufferSize];
     size_t frameLen = 0;
-    // The intervals count from the transfer itself, which may come a moment after the step's time.
-    const Clock::time_point at = std::max(now, Clock::now());
-    if (!queue_.takeNextToSend(frame, sizeof(frame), frameLen, at)) return;
-    noteWrite(at);
+    if (!queue_.takeNextToSend(frame, sizeof(frame), frameLen, std::max(now, Clock::now()))) return;
+    // The next write waits from the end of this one, which may come well after the step's time.
+    struct NoteWhenDone {
+        Engine& engine;
+        Clock::time_point now;
+        ~NoteWhenDone() { engine.noteWrite(std::max(now, Clock::now())); }
+    } noteWhenDone{*this, now};
 
     const uint32_t mode = host_.devMode();
     switch (mode) {
@@ -255,9 +258,11 @@ void Engine::rxMsg(Clock::time_point now) {
     case kLinkUsbVideo: {
         // An idle read would only return an empty block; the camera is asked only when an answer is due.
         if (now < usbReadDue(outlook)) return;
-        lastUsbRead_ = std::max(now, Clock::now());
         uint8_t block[kUsbMaxFrame];
-        if (links_.usb.xuGet(kXuMessage, block) != 0) {
+        const int rc = links_.usb.xuGet(kXuMessage, block);
+        // The next read waits from the end of this one.
+        lastUsbRead_ = std::max(now, Clock::now());
+        if (rc != 0) {
             KLOGW("uvcExtGet failed in rxMsg");
             return;
         }
