@@ -1,17 +1,21 @@
-// Measures the request engine on the network link over UDP loopback, in real time:
-//  - the round trip of a synchronous getter (median and 99th percentile), and
-//  - the CPU time that the loop threads of 100 idle network devices use over 10 seconds.
-// The camera is a small responder in this program that answers every request at once.
+// Measures the request engine in real time:
+//  - the round trip of a synchronous getter against the simulated camera over UDP loopback and over the
+//    simulated USB link (median and 99th percentile);
+//  - 8 application threads issuing getters to one camera at once (throughput, 99th percentile, and that
+//    every caller gets its own answer);
+//  - the CPU time the loop threads of 100 idle network devices use over 10 seconds.
+// Usage: bench_engine_roundtrip [samples] [idle seconds]
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -22,22 +26,31 @@
 #include "korvel/log/log.h"
 #include "korvel/protocol/device_connection.h"
 #include "korvel/protocol/frame_codec.h"
+#include "sim/camera.h"
+#include "sim/loopback.h"
+#include "sim/sim_platform.h"
 
 namespace {
 
 using namespace korvel;
+using Ms = std::chrono::duration<double, std::milli>;
 
 class BenchHost : public EngineHost {
 public:
-    uint32_t devMode() const override { return kLinkNetwork; }
+    explicit BenchHost(uint32_t mode) : mode_(mode) {}
+    uint32_t devMode() const override { return mode_; }
     uint32_t protoVer() const override { return kProtoV3; }
     void onUnsolicited(const DevMsg&) override {}
+
+private:
+    uint32_t mode_;
 };
 
-// Answers every V3 request with a 14-byte payload.
-class Responder {
+// A camera for the concurrent callers: answers every V3 request with the request's sequence number and
+// payload, so that each caller can tell its own answer. Requests only; one-way frames get no answer.
+class EchoCamera {
 public:
-    Responder() {
+    EchoCamera() {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -48,7 +61,7 @@ public:
         port_ = ntohs(addr.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~Responder() {
+    ~EchoCamera() {
         stop_ = true;
         thread_.join();
         ::close(fd_);
@@ -66,17 +79,22 @@ private:
             socklen_t fromLen = sizeof(from);
             const ssize_t n =
                 ::recvfrom(fd_, in, sizeof(in), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-            // Requests only (frame type 0 in flag bits 2-4); keep-alives are one-way.
-            if (n < 12 || in[0] != 0xAA || ((in[1] >> 2) & 7) != kFrameRequest) continue;
+            if (n < 12) continue;
+            DevMsg request;
+            request.linkMode = kLinkNetwork;
+            if (decodeFrame(kProtoV3, in, static_cast<size_t>(n), &request) != kFrameOk ||
+                request.frameType != kFrameRequest)
+                continue;
             DevMsg reply;
             reply.frameType = kFrameResponse;
-            reply.seq = getLe16(in + 2);
+            reply.seq = request.seq;
             reply.receiver = kNodeHostNetwork;
             reply.protoVer = kProtoV3;
             reply.linkMode = kLinkNetwork;
-            reply.len = 12 + 14;
-            for (int i = 0; i < 14; ++i)
-                reply.payload[i] = static_cast<uint8_t>('0' + i % 10);
+            const size_t payloadLen = request.len > 12 ? request.len - 12 : 0;
+            reply.len = static_cast<uint16_t>(12 + 2 + payloadLen);
+            putLe16(reply.payload, request.seq);
+            std::copy(request.payload, request.payload + payloadLen, reply.payload + 2);
             const size_t len = encodeFrame(reply, out);
             ::sendto(fd_, out, len, 0, reinterpret_cast<sockaddr*>(&from), fromLen);
         }
@@ -93,23 +111,28 @@ void quietSink(int level, const char* format, va_list args, void*) {
 }
 
 double processCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-LinkTarget targetFor(const Responder& camera) {
-    LinkTarget target;
-    target.sourceIp = "127.0.0.1";
-    target.cameraPort = camera.port();
-    return target;
+struct Percentiles {
+    double median = 0, p99 = 0, min = 0, max = 0;
+};
+
+Percentiles percentiles(std::vector<double> ms) {
+    if (ms.empty()) return {};
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.front(), ms.back()};
 }
 
-void measureRoundTrip(const Responder& camera, int samples) {
-    BenchHost host;
-    DeviceConnection conn(host, targetFor(camera));
+// Serial-number getters (logical set 5, id 6 to node 7) against one camera, one after the other.
+void measureRoundTrip(const char* label, uint32_t mode, const LinkTarget& target, int samples) {
+    BenchHost host(mode);
+    DeviceConnection conn(host, target);
     if (conn.open() != 0) {
-        std::printf("round trip: could not open the network link\n");
+        std::printf("%s: could not open the link\n", label);
         return;
     }
     std::vector<double> ms;
@@ -119,24 +142,82 @@ void measureRoundTrip(const Responder& camera, int samples) {
         uint8_t answer[kMaxPayload];
         const auto start = std::chrono::steady_clock::now();
         const uint8_t result = conn.engine().sendMsgSync(&msg, answer, sizeof(answer), 1);
-        const auto end = std::chrono::steady_clock::now();
+        ms.push_back(Ms(std::chrono::steady_clock::now() - start).count());
         if (result != 14) ++failures;
-        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    std::printf("synchronous getter round trip over UDP loopback: %d samples, median %.2f ms, p99 %.2f ms, "
-                "min %.2f ms, max %.2f ms, failures %d\n",
-                samples, median, p99, ms.front(), ms.back(), failures);
+    conn.close();
+    const Percentiles p = percentiles(ms);
+    std::printf("%s: %d samples, median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms, failures %d\n", label,
+                samples, p.median, p.p99, p.min, p.max, failures);
 }
 
-void measureIdleLoops(const Responder& camera, int devices, int seconds) {
+void measureConcurrentCallers(int threads, int perThread) {
+    EchoCamera camera;
+    BenchHost host(kLinkNetwork);
+    LinkTarget target;
+    target.sourceIp = "127.0.0.1";
+    target.cameraPort = camera.port();
+    DeviceConnection conn(host, target);
+    if (conn.open() != 0) {
+        std::printf("concurrent callers: could not open the link\n");
+        return;
+    }
+    std::vector<std::vector<double>> ms(threads);
+    std::atomic<int> wrong{0}, failures{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> callers;
+    for (int t = 0; t < threads; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                DevMsg msg = conn.engine().message(5, 6, 7);
+                // The caller's own mark: the camera echoes it after the sequence number.
+                msg.payload[0] = static_cast<uint8_t>(t);
+                msg.payload[1] = static_cast<uint8_t>(i);
+                msg.len = 12 + 2;
+                uint8_t answer[kMaxPayload] = {};
+                const auto begin = std::chrono::steady_clock::now();
+                const uint8_t result = conn.engine().sendMsgSync(&msg, answer, sizeof(answer), 5);
+                ms[t].push_back(Ms(std::chrono::steady_clock::now() - begin).count());
+                if (result != 4) {
+                    ++failures;
+                } else if (getLe16(answer) != msg.seq || answer[2] != t || answer[3] != i) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& c : callers)
+        c.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    conn.close();
+    std::vector<double> all;
+    for (const auto& v : ms)
+        all.insert(all.end(), v.begin(), v.end());
+    const Percentiles p = percentiles(all);
+    std::printf("%d threads x %d getters to one camera over UDP loopback: %.1f getters/s, median %.2f ms, "
+                "p99 %.2f ms, max %.2f ms, failures %d, answers to another caller %d\n",
+                threads, perThread, all.size() / seconds, p.median, p.p99, p.max, failures.load(),
+                wrong.load());
+}
+
+void measureIdleLoops(int devices, int seconds) {
+    // A port that takes the keep-alives and never answers.
+    const int sink = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(sink, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    ::getsockname(sink, reinterpret_cast<sockaddr*>(&addr), &len);
+    LinkTarget target;
+    target.sourceIp = "127.0.0.1";
+    target.cameraPort = ntohs(addr.sin_port);
+
     std::vector<std::unique_ptr<BenchHost>> hosts;
     std::vector<std::unique_ptr<DeviceConnection>> conns;
     for (int i = 0; i < devices; ++i) {
-        hosts.push_back(std::make_unique<BenchHost>());
-        conns.push_back(std::make_unique<DeviceConnection>(*hosts.back(), targetFor(camera)));
+        hosts.push_back(std::make_unique<BenchHost>(kLinkNetwork));
+        conns.push_back(std::make_unique<DeviceConnection>(*hosts.back(), target));
         if (conns.back()->open() != 0) {
             std::printf("idle loops: could not open device %d\n", i);
             return;
@@ -148,11 +229,11 @@ void measureIdleLoops(const Responder& camera, int devices, int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double cpu = processCpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf(
-        "%d idle network devices over %.1f s: CPU %.3f s (%.1f%% of one core; includes the responder)\n",
-        devices, wall, cpu, 100.0 * cpu / wall);
+    std::printf("%d idle network devices over %.1f s: CPU %.3f s (%.2f%% of one core)\n", devices, wall, cpu,
+                100.0 * cpu / wall);
     for (auto& conn : conns)
         conn->close();
+    ::close(sink);
 }
 
 } // namespace
@@ -163,8 +244,28 @@ int main(int argc, char** argv) {
     if (argc > 1) samples = std::atoi(argv[1]);
     if (argc > 2) seconds = std::atoi(argv[2]);
     dev_set_log_handler(&quietSink, nullptr);
-    Responder camera;
-    measureRoundTrip(camera, samples);
-    measureIdleLoops(camera, 100, seconds);
+
+    {
+        auto camera = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(3, 0));
+        const std::string ip = camsim::freeLoopbackAddress();
+        camera->serveUdp(ip);
+        LinkTarget target;
+        target.sourceIp = ip;
+        measureRoundTrip("synchronous getter round trip over UDP loopback (camsim)", kLinkNetwork, target,
+                         samples);
+        camera->stopUdp();
+    }
+    {
+        auto camera = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(3, 1, camsim::Link::Usb));
+        auto sim = std::make_shared<camsim::SimPlatform>();
+        LinkTarget target;
+        target.videoDevicePath = sim->plugUsb(camera);
+        platform::setPlatform(sim);
+        measureRoundTrip("synchronous getter round trip over the simulated USB link (camsim)", kLinkUsbVideo,
+                         target, samples);
+        platform::setPlatform(nullptr);
+    }
+    measureConcurrentCallers(8, 25);
+    measureIdleLoops(100, seconds);
     return 0;
 }
