@@ -157,8 +157,10 @@ Clock::time_point LoopThread::step(Clock::time_point now) {
     switchCadences(true, now);
 
     host_.fileTransferSteps();
-    engine_.rxMsg(now);
-    if (engine_.writeDue(now)) engine_.txMsg(now);
+    // A pause set while this step runs stops it from reading or writing further. The pause is read after the
+    // queue: a frame queued after the pause was set is then never written before the pause ends.
+    if (!paused_.load()) engine_.rxMsg(now);
+    if (engine_.writeDue(now) && !paused_.load()) engine_.txMsg(now);
 
     Clock::time_point due = std::min(statusDuties(now), networkDuties(now));
     due = std::min(due, engine_.nextDue(now));
