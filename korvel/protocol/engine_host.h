@@ -24,9 +24,9 @@ public:
     virtual void onUnsolicited(const DevMsg& msg) = 0;
 
     // Loop thread hooks. The status poll runs every 2 s while devSysType() is kSysTypeMain. The file-transfer
-    // steps (extension unit, network) run before the receive step each time the loop wakes, and at least
-    // every 20 ms while fileTransferPending() says a transfer has work to do; whoever makes one pending wakes
-    // the loop (LoopThread::wake).
+    // steps (extension unit, network) run before the receive step once per 20 ms at most: every 20 ms while
+    // fileTransferPending() says a transfer has work to do, else when the loop wakes for other work; whoever
+    // makes one pending wakes the loop (LoopThread::wake).
     virtual int devSysType() const { return 0; }
     virtual void fileTransferSteps() {}
     virtual bool fileTransferPending() const { return false; }

@@ -156,7 +156,12 @@ Clock::time_point LoopThread::step(Clock::time_point now) {
     lastStep_ = std::max(lastStep_.load(), now.time_since_epoch().count());
     switchCadences(true, now);
 
-    host_.fileTransferSteps();
+    // The transfer steps count their passes to give the camera time: one pass per 20 ms, however often the
+    // loop wakes.
+    if (now >= lastFileSteps_ + kFileTransferInterval) {
+        lastFileSteps_ = now;
+        host_.fileTransferSteps();
+    }
     // A pause set while this step runs stops it from reading or writing further. The pause is read after the
     // queue: a frame queued after the pause was set is then never written before the pause ends.
     if (!paused_.load()) engine_.rxMsg(now);
@@ -164,7 +169,7 @@ Clock::time_point LoopThread::step(Clock::time_point now) {
 
     Clock::time_point due = std::min(statusDuties(now), networkDuties(now));
     due = std::min(due, engine_.nextDue(now));
-    if (host_.fileTransferPending()) due = std::min(due, now + kFileTransferInterval);
+    if (host_.fileTransferPending()) due = std::min(due, lastFileSteps_ + kFileTransferInterval);
     if (host_.devMode() == kLinkMtp) due = std::min(due, now + kMtpPollInterval);
     return due;
 }

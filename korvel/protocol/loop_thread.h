@@ -94,6 +94,7 @@ private:
     ActiveTime sinceKeepAlive_;
     ActiveTime sinceHeartbeat_;
     Clock::time_point lastAudioAttempt_ = kLongAgo; // loop thread only
+    Clock::time_point lastFileSteps_ = kLongAgo;    // loop thread only
     int audioAttempts_ = 0;                         // loop thread only
 };
 
