@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "korvel/base/bytes.h"
 #include "sim/answer_layouts.h"
@@ -73,11 +74,16 @@ uint16_t Camera::udpPort() const {
 
 std::vector<std::vector<uint8_t>> Camera::handleHostFrame(const uint8_t* data, size_t len) {
     std::vector<std::vector<uint8_t>> replies;
+    std::optional<uint8_t> mode;
+    std::function<void(uint8_t)> modeHook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         replies = handleLocked(data, len);
+        mode = std::exchange(pendingUpgradeMode_, std::nullopt);
+        modeHook = upgradeModeHook_;
     }
     changed_.notify_all();
+    runHooksAfterUnlock({}, nullptr, mode, std::move(modeHook));
     return replies;
 }
 
@@ -86,11 +92,27 @@ void Camera::setShellMessageHook(std::function<void(const std::string&)> hook) {
     shellHook_ = std::move(hook);
 }
 
+void Camera::setUpgradeModeHook(std::function<void(uint8_t)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    upgradeModeHook_ = std::move(hook);
+}
+
+void Camera::runHooksAfterUnlock(std::vector<std::string> shell,
+                                 std::function<void(const std::string&)> shellHook,
+                                 std::optional<uint8_t> mode, std::function<void(uint8_t)> modeHook) {
+    if (shellHook)
+        for (const auto& text : shell)
+            shellHook(text);
+    if (mode && modeHook) modeHook(*mode);
+}
+
 void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<HostEndpoint> source) {
     std::vector<std::vector<uint8_t>> replies;
     std::chrono::milliseconds delay{0};
     std::vector<std::string> shell;
     std::function<void(const std::string&)> shellHook;
+    std::optional<uint8_t> mode;
+    std::function<void(uint8_t)> modeHook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         currentSource_ = source;
@@ -100,11 +122,11 @@ void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<Host
         delay = faults_.answerDelay;
         shell.swap(pendingShell_);
         shellHook = shellHook_;
+        mode = std::exchange(pendingUpgradeMode_, std::nullopt);
+        modeHook = upgradeModeHook_;
     }
     changed_.notify_all();
-    if (shellHook)
-        for (const auto& text : shell)
-            shellHook(text);
+    runHooksAfterUnlock(std::move(shell), std::move(shellHook), mode, std::move(modeHook));
     enqueue(std::move(replies), delay);
 }
 

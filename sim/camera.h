@@ -172,6 +172,9 @@ public:
     // Receives the text of every shell message (payload byte 0 = 20) the main system takes; it runs after the
     // camera's lock is released. No hook: the texts are dropped, as nothing on this camera runs them.
     void setShellMessageHook(std::function<void(const std::string&)> hook);
+    // Receives the link byte (0 USB video, 4 MTP) of every upgrade request the camera accepts (it reboots
+    // into its upgrade system); it runs after the camera's lock is released.
+    void setUpgradeModeHook(std::function<void(uint8_t)> hook);
 
 private:
     struct Outgoing {
@@ -244,6 +247,11 @@ private:
     std::shared_ptr<UsbHelper> usbHelper_;
     std::function<void(const std::string&)> shellHook_;
     std::vector<std::string> pendingShell_;
+    std::function<void(uint8_t)> upgradeModeHook_;
+    std::optional<uint8_t> pendingUpgradeMode_;
+    void runHooksAfterUnlock(std::vector<std::string> shell,
+                             std::function<void(const std::string&)> shellHook, std::optional<uint8_t> mode,
+                             std::function<void(uint8_t)> modeHook);
     ResourceStore resources_{cfg_.productType};
     mutable std::mutex udpMutex_;
     std::unique_ptr<UdpServer> udp_;

@@ -100,7 +100,9 @@ bool Camera::applyAiSystemSetting(Command command, const std::vector<uint8_t>& p
         return true;
     }
     case Command::UpgradeRequest:
-        return validUpgradeRequest(p);
+        if (!validUpgradeRequest(p)) return false;
+        pendingUpgradeMode_ = p[6];
+        return true;
     case Command::ChangeIp:
         return p.size() == 5 && p[4] == 2;
     default:

@@ -69,7 +69,7 @@ void Camera::resourceDelay(uint8_t selector) {
 }
 
 int Camera::xuSet(uint8_t selector, const XuBlock& block) {
-    if (auto helper = usbHelper()) {
+    if (auto helper = usbHelper(); helper && !helper->leavesToCamera(selector)) {
         const int result = helper->xuSet(selector, block);
         std::lock_guard<std::mutex> lock(mutex_);
         recordXu(true, selector, block, result);
@@ -100,7 +100,7 @@ int Camera::xuSet(uint8_t selector, const XuBlock& block) {
 }
 
 int Camera::xuGet(uint8_t selector, XuBlock& block) {
-    if (auto helper = usbHelper()) {
+    if (auto helper = usbHelper(); helper && !helper->leavesToCamera(selector)) {
         block.fill(0);
         const int result = helper->xuGet(selector, block);
         std::lock_guard<std::mutex> lock(mutex_);

@@ -20,6 +20,7 @@ constexpr size_t kMaxUpload = 64u << 20;
 constexpr size_t kMaxDecompressed = 256u << 20;
 constexpr uint8_t kShellMarker = 20;
 constexpr char kInstalledImage[] = "/app/firmware/installed.bin";
+constexpr char kInstalledUpgradeSystem[] = "/app/firmware/ugsys.bin";
 constexpr char kUpdaterFw[] = "/app/updater/fw";
 constexpr char kRenameArg[] = "/app/updater/fw ";
 constexpr char kLogArchive[] = "/log/quen_log.tar.gz";
@@ -250,6 +251,15 @@ int UpgradeSystem::renameLocked(const UgBlock& block) {
     korvel::PkgHeader header;
     std::memcpy(header.data(), image->data(), header.size());
     if (korvel::storedHdrCrc(header) != korvel::computeHdrCrc(header)) return -1;
+    if (upgradeSystemNext_) {
+        // The updater renewed itself and boots into the new upgrade system, ready for the main image.
+        if (!fs_.write(kInstalledUpgradeSystem, *image)) return -1;
+        fs_.remove(kUpdaterFw);
+        upgradeSystemNext_ = false;
+        patchedOk_ = false;
+        rebootInto(CameraMode::Updater);
+        return 0;
+    }
     if (!fs_.write(kInstalledImage, *image)) return -1;
     fs_.remove(kUpdaterFw);
     installedBuildType_ = block[1];
@@ -283,6 +293,18 @@ void UpgradeSystem::generate(const std::string& cameraPath) {
     std::optional<std::vector<uint8_t>> rebuilt;
     if (skeleton && installed) rebuilt = rebuildCurrentImage(*skeleton, *installed);
     if (!rebuilt || !fs_.write(kUpdaterFw, *rebuilt)) fs_.remove(kUpdaterFw);
+}
+
+void UpgradeSystem::upgradeModeRequested() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ != CameraMode::MainSystem) return;
+    upgradeSystemNext_ = true;
+    rebootInto(CameraMode::Updater);
+}
+
+std::vector<uint8_t> UpgradeSystem::installedUpgradeSystem() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fs_.read(kInstalledUpgradeSystem).value_or(std::vector<uint8_t>{});
 }
 
 std::vector<uint8_t> UpgradeSystem::installedImage() const {

@@ -52,6 +52,12 @@ public:
     // Raised when the camera reboots ("reboot", entering the updater); the mode has already changed. It runs
     // under the system's lock: it must not call back into the UpgradeSystem.
     void setRebootHook(std::function<void(CameraMode)> hook);
+    // The main system took the host's upgrade mode request: the camera reboots into its updater, which first
+    // takes a new upgrade system (its next installation), reboots into that, and then takes the main image.
+    // Nothing happens outside the main system.
+    void upgradeModeRequested();
+    // The upgrade system the updater installed on itself; empty when none.
+    std::vector<uint8_t> installedUpgradeSystem() const;
 
     // A download asked the camera to build a file first: for "/app/updater/fw" the updater rebuilds its
     // current image in the layout of the uploaded header skeleton. A skeleton it cannot use leaves no file.
@@ -100,6 +106,7 @@ private:
     uint8_t cmdState_[58] = {};
     int bspatchRunningReads_ = 0;
     bool patchedOk_ = false;
+    bool upgradeSystemNext_ = false;
     std::string patchedPath_;
     uint8_t installedBuildType_ = 0;
     uint32_t installedVersion_ = 0;

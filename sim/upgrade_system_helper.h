@@ -2,6 +2,7 @@
 // Puts an UpgradeSystem on a simulated camera: in the main system the camera's shell messages go to its
 // interpreter; as the updater (or a helper answering in its place) it takes over the camera's extension unit,
 // with downloads through video frames handed to a FrameSenderHelper over the same sandbox.
+#include <atomic>
 #include <memory>
 
 #include "sim/frame_sender.h"
@@ -26,11 +27,16 @@ public:
     // The upgrade program version on selector 7 (0: stalled).
     void setProgramVersion(uint32_t version) { programVersion_ = version; }
     FrameSenderHelper& frames() { return *frames_; }
+    // The upgrade system also answers the host's messages (selector 2) the way the main system does, so that
+    // the host can open the camera while it is in its updater.
+    void setAnswersMessages(bool on) { answersMessages_ = on; }
+    bool leavesToCamera(uint8_t selector) const override { return answersMessages_ && selector == 2; }
 
 private:
     std::shared_ptr<UpgradeSystem> system_;
     std::shared_ptr<FrameSenderHelper> frames_;
     uint32_t programVersion_ = 0;
+    std::atomic<bool> answersMessages_{false};
 };
 
 } // namespace camsim

@@ -16,6 +16,8 @@ public:
     // The host starts and stops capturing: the helper sends its frames with Camera::queueVideoFrame.
     virtual void streamOn() = 0;
     virtual void streamOff() = 0;
+    // Selectors the helper leaves to the camera's own program (none by default).
+    virtual bool leavesToCamera(uint8_t /*selector*/) const { return false; }
 };
 
 } // namespace camsim
