@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korvel/device/network_file_step.h"
+#include "support/ftp_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -255,49 +256,6 @@ TEST(NetworkFileStep, LogArchiveNames) {
 
 // ---- Against a real FTP server on port 21 of a loopback address ----
 
-class FtpServer {
-public:
-    FtpServer(const std::string& address, const std::string& root) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) dup2(quiet, 2); // the server logs every session
-            execl("/usr/bin/python3", "python3", KORVEL_FTP_SERVER_SCRIPT, address.c_str(), "21",
-                  root.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        // Kept open while the server runs: it may still write to its standard output.
-        output_ = out[0];
-        std::string line;
-        char c;
-        while (line.size() < 16 && read(output_, &c, 1) == 1 && c != '\n')
-            line += c;
-        ready_ = line == "ready";
-    }
-    ~FtpServer() {
-        stop(SIGTERM);
-        if (output_ >= 0) close(output_);
-    }
-    // The camera loses its network: both connections are gone at once.
-    void stop(int signal = SIGKILL) {
-        if (pid_ <= 0) return;
-        kill(pid_, signal);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    bool ready() const { return ready_; }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    bool ready_ = false;
-};
-
 std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> out(n);
@@ -310,7 +268,7 @@ constexpr const char* kCameraAddress = "127.0.0.61";
 
 TEST(NetworkFileStepFtp, AMultiMegabyteUploadArrivesWholeUnderItsNameWithProgress) {
     test::TempDir root, host;
-    FtpServer server(kCameraAddress, root.dir());
+    test::FtpServer server(KORVEL_FTP_SERVER_SCRIPT, kCameraAddress, root.dir());
     if (!server.ready())
         GTEST_SKIP() << "cannot run an FTP server on " << kCameraAddress << ":21 (needs root)";
     const std::vector<uint8_t> data = randomBytes(3 * 1024 * 1024 + 17, 7);
@@ -331,7 +289,7 @@ TEST(NetworkFileStepFtp, AMultiMegabyteUploadArrivesWholeUnderItsNameWithProgres
 
 TEST(NetworkFileStepFtp, AConnectionDroppedMidUploadReportsFailureAndLeavesNoFileUnderTheName) {
     test::TempDir root, host;
-    FtpServer server(kCameraAddress, root.dir());
+    test::FtpServer server(KORVEL_FTP_SERVER_SCRIPT, kCameraAddress, root.dir());
     if (!server.ready())
         GTEST_SKIP() << "cannot run an FTP server on " << kCameraAddress << ":21 (needs root)";
     FakePort port;
@@ -351,7 +309,7 @@ TEST(NetworkFileStepFtp, AConnectionDroppedMidUploadReportsFailureAndLeavesNoFil
 
 TEST(NetworkFileStepFtp, TheLogArchiveArrivesUnderItsName) {
     test::TempDir root, host;
-    FtpServer server(kCameraAddress, root.dir());
+    test::FtpServer server(KORVEL_FTP_SERVER_SCRIPT, kCameraAddress, root.dir());
     if (!server.ready())
         GTEST_SKIP() << "cannot run an FTP server on " << kCameraAddress << ":21 (needs root)";
     const std::vector<uint8_t> archive = randomBytes(300000, 9);

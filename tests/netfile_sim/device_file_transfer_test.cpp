@@ -15,48 +15,11 @@
 
 #include "korvel/device/network_file_step.h"
 #include "sim_support/device_rig.h"
+#include "support/ftp_server.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
 namespace {
-
-class FtpServer {
-public:
-    FtpServer(const std::string& address, const std::string& root) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) dup2(quiet, 2);
-            execl("/usr/bin/python3", "python3", KORVEL_FTP_SERVER_SCRIPT, address.c_str(), "21",
-                  root.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        output_ = out[0];
-        std::string line;
-        char c;
-        while (line.size() < 16 && read(output_, &c, 1) == 1 && c != '\n')
-            line += c;
-        ready_ = line == "ready";
-    }
-    ~FtpServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) close(output_);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    bool ready_ = false;
-};
 
 std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -70,7 +33,7 @@ TEST(DeviceNetworkFiles, UploadToANetworkCameraArrivesWholeWithProgress) {
     auto rig = test::startedRig(test::SimLink::Net, 3);
     ASSERT_TRUE(rig);
     test::TempDir root, host;
-    FtpServer server(rig->device->devIp(), root.dir());
+    test::FtpServer server(KORVEL_FTP_SERVER_SCRIPT, rig->device->devIp(), root.dir());
     if (!server.ready()) GTEST_SKIP() << "cannot run an FTP server on port 21 (needs root)";
     const std::vector<uint8_t> data = randomBytes(2 * 1024 * 1024 + 5, 3);
     const std::string path = host.write("update.bin", data);
@@ -103,9 +66,10 @@ TEST(DeviceNetworkFiles, LogArchiveFromNetworkAndMtpCameras) {
         ASSERT_TRUE(rig) << test::linkName(link);
         test::TempDir root, host;
         const std::vector<uint8_t> archive = randomBytes(123457, 4);
-        std::unique_ptr<FtpServer> server;
+        std::unique_ptr<test::FtpServer> server;
         if (link == test::SimLink::Net) {
-            server = std::make_unique<FtpServer>(rig->device->devIp(), root.dir());
+            server =
+                std::make_unique<test::FtpServer>(KORVEL_FTP_SERVER_SCRIPT, rig->device->devIp(), root.dir());
             if (!server->ready()) GTEST_SKIP() << "cannot run an FTP server on port 21 (needs root)";
             root.write("log.tar.gz", archive);
         } else {

@@ -24,32 +24,13 @@
 #include "sim/sim_platform.h"
 #include "sim/status_report.h"
 #include "sim_support/device_rig.h"
+#include "sim_support/status_reporter.h"
 #include "support/log_capture.h"
 
 namespace korvel {
 namespace {
 
 using Changes = std::vector<std::pair<std::string, bool>>;
-
-// The camera reports its status once a host talks to it; the registry waits for that before listing it.
-class StatusReporter {
-public:
-    explicit StatusReporter(std::shared_ptr<camsim::Camera> camera)
-        : thread_([this, camera] {
-              while (!stop_) {
-                  if (camera->hostEndpoint()) camera->sendStatus(camsim::encodeStatusReport({}));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          }) {}
-    ~StatusReporter() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // A network camera on its own loopback address: UDP on 9999 and a responder on 5353 that answers only the
 // querier.
@@ -111,7 +92,7 @@ TEST(DirectQuery, AddressTextMustBeDottedIpv4) {
 TEST_F(DirectCameraTest, JoinsOnceWithoutScansThenLeavesByItsHeartbeat) {
     LoopbackCamera cam(0);
     ASSERT_TRUE(cam.start());
-    StatusReporter reporter(cam.camera);
+    test::StatusReporter reporter(cam.camera);
     ASSERT_FALSE(registry->mdnsScanEnabled);
 
     ASSERT_EQ(registry->addNetworkCamera(cam.address), 0);
@@ -204,7 +185,7 @@ TEST_F(DirectCameraTest, WrongSilentAndGarbledAddressesAddNothing) {
 TEST_F(DirectCameraTest, TwoThreadsAddingOneCameraMakeOneEntry) {
     LoopbackCamera cam(2);
     ASSERT_TRUE(cam.start());
-    StatusReporter reporter(cam.camera);
+    test::StatusReporter reporter(cam.camera);
     std::atomic<int> results[2] = {-9, -9};
     std::thread a([&] { results[0] = registry->addNetworkCamera(cam.address); });
     std::thread b([&] { results[1] = registry->addNetworkCamera(cam.address); });

@@ -18,6 +18,7 @@
 #include "sim/mdns_responder.h"
 #include "sim/status_report.h"
 #include "sim_support/device_rig.h"
+#include "sim_support/status_reporter.h"
 #include "support/log_capture.h"
 #include "support/private_network.h"
 
@@ -43,27 +44,6 @@ struct Notices {
     }
 };
 
-// The camera reports its status only once a host talks to it; the host waits for that report before it lists
-// the camera.
-class StatusReporter {
-public:
-    explicit StatusReporter(std::shared_ptr<camsim::Camera> camera)
-        : thread_([this, camera] {
-              while (!stop_) {
-                  if (camera->hostEndpoint()) camera->sendStatus(camsim::encodeStatusReport({}));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          }) {}
-    ~StatusReporter() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 std::string upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -80,7 +60,7 @@ TEST(NetworkScanNetns, RegistersRenamesAndDropsTheCamera) {
         const camsim::MdnsIdentity identity = camsim::mdnsIdentityFor(config, kCameraAddress);
         camsim::MdnsResponder responder(identity, kCameraAddress);
         ASSERT_TRUE(responder.start());
-        StatusReporter reporter(camera);
+        test::StatusReporter reporter(camera);
 
         Notices notices;
         DevicesPrivate registry;
@@ -165,7 +145,7 @@ TEST(NetworkScanNetns, CameraUnderUpgradeDepartsSilently) {
         const camsim::MdnsIdentity identity = camsim::mdnsIdentityFor(config, kCameraAddress);
         camsim::MdnsResponder responder(identity, kCameraAddress);
         ASSERT_TRUE(responder.start());
-        StatusReporter reporter(camera);
+        test::StatusReporter reporter(camera);
 
         Notices notices;
         DevicesPrivate registry;
