@@ -1,14 +1,24 @@
 #include "korvel/log/log.h"
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 #include "korvel/Log.h"
 
 namespace korvel {
 namespace {
-// Plain globals, written without a lock: installing a sink is meant to happen once, before any logging.
+// The sink and its user pointer change together under the lock, and every line takes both under it, so a line
+// never reaches a new sink with the old pointer. The sink itself runs outside the lock: a sink replaced while
+// a line is on its way may still receive that one line.
+std::mutex g_mutex;
 dev_log_handler g_handler = &builtinLogSink;
 void* g_user = nullptr;
+
+std::pair<dev_log_handler, void*> currentSink() {
+    std::lock_guard lock(g_mutex);
+    return {g_handler, g_user};
+}
 } // namespace
 
 void builtinLogSink(int level, const char* format, va_list args, void* /*user*/) {
@@ -40,20 +50,21 @@ void builtinLogSink(int level, const char* format, va_list args, void* /*user*/)
 void logPrint(int level, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    g_handler(level, format, args, g_user);
+    const auto [handler, user] = currentSink();
+    handler(level, format, args, user);
     va_end(args);
 }
 
 } // namespace korvel
 
 void dev_set_log_handler(dev_log_handler handler, void* user) {
+    std::lock_guard lock(korvel::g_mutex);
     korvel::g_user = user;
     korvel::g_handler = handler ? handler : &korvel::builtinLogSink;
 }
 
 void dev_get_log_handler(dev_log_handler* handler, void** user) {
-    if (handler)
-        *handler = korvel::g_handler;
-    if (user)
-        *user = korvel::g_user;
+    const auto [current, currentUser] = korvel::currentSink();
+    if (handler) *handler = current;
+    if (user) *user = currentUser;
 }

@@ -131,8 +131,10 @@ TEST_P(CadenceTest, StatusIsRefreshedEveryTwoSecondsInTheMainSystem) {
     ASSERT_GE(polls.size(), 2u);
     EXPECT_LE(polls.size(), 3u);
     EXPECT_GE(polls[0] - opened, kStatusRefreshInterval);
+    // The loop schedules each refresh from the start of the previous one; the stamps here are taken inside the
+    // poll, so a slow step (a loaded machine, ThreadSanitizer) may shorten one gap by part of a round.
     for (size_t i = 1; i < polls.size(); ++i) {
-        EXPECT_GE(polls[i] - polls[i - 1], kStatusRefreshInterval);
+        EXPECT_GE(polls[i] - polls[i - 1], kStatusRefreshInterval - kWriteInterval);
         EXPECT_LT(polls[i] - polls[i - 1], kStatusRefreshInterval + 1000ms);
     }
 }
