@@ -52,7 +52,7 @@ UvcParamRange toParamRange(const platform::ControlRange& r) {
 void UvcProtocol::attach(platform::UvcDevice* device, std::string deviceName) {
     releaseInterfaces();
     device_ = device;
-    deviceName_ = std::move(deviceName);
+    if (deviceName_ != deviceName) deviceName_ = std::move(deviceName);
 }
 
 void UvcProtocol::releaseInterfaces() {
@@ -75,7 +75,7 @@ bool UvcProtocol::acquireAmCameraControl() {
         KLOGE("capture filter not inited");
         return false;
     }
-    if (!device_->hasCameraControl()) {
+    if (!device_.load()->hasCameraControl()) {
         KLOGE("query IID_IAMCameraControl failed");
         return false;
     }
@@ -92,7 +92,7 @@ bool UvcProtocol::acquireAmVideoProcAmp() {
         KLOGE("capture filter not inited");
         return false;
     }
-    if (!device_->hasVideoProcAmp()) {
+    if (!device_.load()->hasVideoProcAmp()) {
         KLOGE("query IID_IAMVideoProcAmp failed");
         return false;
     }
@@ -110,7 +110,7 @@ bool UvcProtocol::acquireCameraTerminalNode() {
         KLOGE("could not get IKsTopologyInfo associated with video input device %s", deviceName_.c_str());
         return false;
     }
-    if (!device_->hasCameraTerminalNode()) {
+    if (!device_.load()->hasCameraTerminalNode()) {
         KLOGE("could not get IID_ICameraControl instance associated with video input device %s",
               deviceName_.c_str());
         return false;
@@ -130,7 +130,7 @@ bool UvcProtocol::acquireVideoProcNode() {
         KLOGE("could not get IKsTopologyInfo associated with video input device %s", deviceName_.c_str());
         return false;
     }
-    if (!device_->hasVideoProcNode()) {
+    if (!device_.load()->hasVideoProcNode()) {
         KLOGE("could not get IID_IVideoProcAmp instance associated with video input device %s",
               deviceName_.c_str());
         return false;
@@ -189,8 +189,8 @@ int UvcProtocol::getDirect(UvcControl control, int32_t& value, bool& autoMode) {
     if (!d.readWrite || !unitAvailable(d.unit, amVideoProcAmp_, amCameraControl_)) return -1;
     int32_t read = 0;
     int32_t flags = 0;
-    const int rc = d.unit == Unit::ProcAmp ? device_->procAmpGet(d.property, read, flags)
-                                           : device_->cameraControlGet(d.property, read, flags);
+    const int rc = d.unit == Unit::ProcAmp ? device_.load()->procAmpGet(d.property, read, flags)
+                                           : device_.load()->cameraControlGet(d.property, read, flags);
     if (rc != platform::kOk) {
         KLOGI("%s failed, %d", d.name, rc);
         return -1;
@@ -205,8 +205,8 @@ int UvcProtocol::setDirect(UvcControl control, int32_t value, bool autoMode) {
     const ControlDesc& d = describe(control);
     if (!d.readWrite || !unitAvailable(d.unit, amVideoProcAmp_, amCameraControl_)) return -1;
     const int32_t flags = autoMode ? platform::kControlFlagAuto : platform::kControlFlagManual;
-    const int rc = d.unit == Unit::ProcAmp ? device_->procAmpSet(d.property, value, flags)
-                                           : device_->cameraControlSet(d.property, value, flags);
+    const int rc = d.unit == Unit::ProcAmp ? device_.load()->procAmpSet(d.property, value, flags)
+                                           : device_.load()->cameraControlSet(d.property, value, flags);
     if (rc != platform::kOk) {
         KLOGI("%s failed, %d", d.name, rc);
         return -1;
@@ -246,7 +246,8 @@ int UvcProtocol::rangeDirect(UvcControl control, UvcParamRange& out) {
     const char* missing = procAmp ? (amVideoProcAmp_ ? nullptr : "am_video_proc_amp is nullptr")
                                   : (amCameraControl_ ? nullptr : "am_cam_ctrl is nullptr");
     return cachedRange(d.range, d.name, missing, out, [&](platform::ControlRange& r) {
-        return procAmp ? device_->procAmpRange(d.property, r) : device_->cameraControlRange(d.property, r);
+        return procAmp ? device_.load()->procAmpRange(d.property, r)
+                       : device_.load()->cameraControlRange(d.property, r);
     });
 }
 
@@ -260,7 +261,7 @@ int UvcProtocol::getPowerLineFrequency(int32_t& value) {
         return -1;
     }
     int32_t read = 0;
-    const int rc = device_->powerLineFrequencyGet(read);
+    const int rc = device_.load()->powerLineFrequencyGet(read);
     if (rc != platform::kOk) {
         KLOGI("%s failed, %d", "get_PowerlineFrequency", rc);
         return -1;
@@ -275,7 +276,7 @@ int UvcProtocol::putPowerLineFrequency(int32_t value) {
         KLOGI("video_proc_amp is nullptr");
         return -1;
     }
-    const int rc = device_->powerLineFrequencySet(value);
+    const int rc = device_.load()->powerLineFrequencySet(value);
     if (rc != platform::kOk) {
         KLOGI("%s failed, %d", "put_PowerlineFrequency", rc);
         return -1;
@@ -287,19 +288,19 @@ int UvcProtocol::putPowerLineFrequency(int32_t value) {
 int UvcProtocol::getRangePowerLineFrequency(UvcParamRange& out) {
     return cachedRange(RangeKind::PowerLineFrequency, "getRange_PowerlineFrequency",
                        videoProcNode_ ? nullptr : "video_proc_amp is nullptr", out,
-                       [&](platform::ControlRange& r) { return device_->powerLineFrequencyRange(r); });
+                       [&](platform::ControlRange& r) { return device_.load()->powerLineFrequencyRange(r); });
 }
 
 int UvcProtocol::getRangePanRelative(UvcParamRange& out) {
     return cachedRange(RangeKind::PanRelative, "getRange_PanRelative",
                        cameraTerminalNode_ ? nullptr : "camera_ctrl is nullptr", out,
-                       [&](platform::ControlRange& r) { return device_->panRelativeRange(r); });
+                       [&](platform::ControlRange& r) { return device_.load()->panRelativeRange(r); });
 }
 
 int UvcProtocol::getRangeTiltRelative(UvcParamRange& out) {
     return cachedRange(RangeKind::TiltRelative, "getRange_TiltRelative",
                        cameraTerminalNode_ ? nullptr : "camera_ctrl is nullptr", out,
-                       [&](platform::ControlRange& r) { return device_->tiltRelativeRange(r); });
+                       [&](platform::ControlRange& r) { return device_.load()->tiltRelativeRange(r); });
 }
 
 int UvcProtocol::putPanTilt(int32_t pan, int32_t tilt) {
@@ -313,7 +314,7 @@ int UvcProtocol::putPanTilt(int32_t pan, int32_t tilt) {
     if (range(UvcControl::Pan, panRange) != 0 || range(UvcControl::Tilt, tiltRange) != 0) return -1;
     pan = std::clamp(pan, panRange.min, std::max(panRange.min, panRange.max));
     tilt = std::clamp(tilt, tiltRange.min, std::max(tiltRange.min, tiltRange.max));
-    const int rc = device_->putPanTilt(pan, tilt, platform::kControlFlagManual);
+    const int rc = device_.load()->putPanTilt(pan, tilt, platform::kControlFlagManual);
     if (rc != platform::kOk) {
         KLOGI("%s failed, %d", "put_PanTilt", rc);
         return -1;

@@ -2,6 +2,7 @@
 // The device's wrapper around the standard video-class controls of an opened USB camera: it holds the four
 // control interfaces (the processing-unit and camera-terminal controls and their topology nodes), reads,
 // writes and ranges each control, and keeps every range once read in the device's range table.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -87,12 +88,13 @@ private:
     int cachedRange(RangeKind kind, const char* name, const char* missingInterface, UvcParamRange& out,
                     Read read);
 
-    platform::UvcDevice* device_ = nullptr;
-    std::string deviceName_;
-    bool amVideoProcAmp_ = false;
-    bool amCameraControl_ = false;
-    bool videoProcNode_ = false;
-    bool cameraTerminalNode_ = false;
+    // The link's in-place reopen re-attaches from the loop thread while application threads use the controls.
+    std::atomic<platform::UvcDevice*> device_{nullptr};
+    std::string deviceName_; // written only when it changes: a reopen keeps the same device
+    std::atomic<bool> amVideoProcAmp_{false};
+    std::atomic<bool> amCameraControl_{false};
+    std::atomic<bool> videoProcNode_{false};
+    std::atomic<bool> cameraTerminalNode_{false};
     RangeTable ranges_;
 };
 

@@ -2,21 +2,23 @@
 
 #include <cstdio>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "korvel/Log.h"
 
 namespace korvel {
 namespace {
-// The sink and its user pointer change together under the lock, and every line takes both under it, so a line
-// never reaches a new sink with the old pointer. The sink itself runs outside the lock: a sink replaced while
-// a line is on its way may still receive that one line.
-std::mutex g_mutex;
+// Lines are delivered under a shared lock and the sink changes under the exclusive one: once
+// dev_set_log_handler returns, no line is still on its way to the old sink (whose owner may free what its
+// user pointer names), and a line never meets a new sink with the old pointer. A sink must therefore not
+// install a sink itself.
+std::shared_mutex g_mutex;
 dev_log_handler g_handler = &builtinLogSink;
 void* g_user = nullptr;
 
 std::pair<dev_log_handler, void*> currentSink() {
-    std::lock_guard lock(g_mutex);
+    std::shared_lock lock(g_mutex);
     return {g_handler, g_user};
 }
 } // namespace
@@ -50,15 +52,17 @@ void builtinLogSink(int level, const char* format, va_list args, void* /*user*/)
 void logPrint(int level, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const auto [handler, user] = currentSink();
-    handler(level, format, args, user);
+    {
+        std::shared_lock lock(g_mutex);
+        g_handler(level, format, args, g_user);
+    }
     va_end(args);
 }
 
 } // namespace korvel
 
 void dev_set_log_handler(dev_log_handler handler, void* user) {
-    std::lock_guard lock(korvel::g_mutex);
+    std::unique_lock lock(korvel::g_mutex);
     korvel::g_user = user;
     korvel::g_handler = handler ? handler : &korvel::builtinLogSink;
 }
