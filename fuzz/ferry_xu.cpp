@@ -3,7 +3,6 @@
 // the main loop's command run and upload assembly). Commands go to a runner that only counts them, files live
 // in a sandbox directory, and the gadget device refuses every call.
 #include <fcntl.h>
-#include <ftw.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "ferry/ferry.h"
 #include "ferry/seams.h"
+#include "support/work_dir.h"
 
 namespace {
 
@@ -55,26 +55,11 @@ int refuseMunmap(void*, size_t) {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-char root[] = "/tmp/ferry-fuzz-XXXXXX";
-
-int removeEntry(const char* path, const struct stat*, int, FTW*) {
-    return std::remove(path);
-}
-
-void removeSandbox() {
-    nftw(root, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
+    if (!korvel::fuzz::writeFile(path, bytes.data(), bytes.size())) std::abort();
 }
 
 bool setUp() {
-    if (!mkdtemp(root)) std::abort();
-    std::atexit(removeSandbox);
-    const std::string base = root;
+    const std::string& base = korvel::fuzz::workDir();
     for (const char* dir :
          {"/log", "/app", "/app/updater", "/app/private", "/app/private/upgrade", "/app/private/upgrade/fw"})
         mkdir((base + dir).c_str(), 0700);
@@ -83,7 +68,7 @@ bool setUp() {
     static const ferry_gadget_ops ops = {refuseOpen, refuseFd,   refuseIoctl,
                                          refusePoll, refuseMmap, refuseMunmap};
     ferry_set_gadget_ops(&ops);
-    ferry_set_root(root);
+    ferry_set_root(base.c_str());
     ferry_set_shell(countCommand, nullptr);
     ferry_set_sleep(noSleep);
     ferry_reset();

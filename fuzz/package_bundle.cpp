@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,34 +11,11 @@
 #include "korvel/base/bytes.h"
 #include "korvel/base/crc.h"
 #include "korvel/upgrade/chip_package.h"
+#include "support/work_dir.h"
 
 namespace {
 
 void quietSink(int, const char*, va_list, void*) {}
-
-// A private directory for the files of one fuzzing process, removed when the process exits.
-struct WorkDir {
-    WorkDir() {
-        // Memory-backed when there is one: a disk-backed directory makes every run wait for the file system.
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "korvel-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern + "/";
-    }
-    ~WorkDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-const std::string& workDir() {
-    static const WorkDir dir;
-    return dir.path;
-}
 
 } // namespace
 
@@ -58,23 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at += next;
         }
     }
-    const std::string dir = workDir();
-    const std::string path = dir + "Zelvix_kite_3P_std_All_1.6.1.1.bin";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const std::string path = korvel::fuzz::workPath("Zelvix_kite_3P_std_All_1.6.1.1.bin");
+    korvel::fuzz::writeFile(path, bytes.data(), bytes.size());
     const char* chip = (mode & 2) ? "SSC336Q" : "Hi3516CV500";
-    std::filesystem::create_directories(dir + "out");
-    const std::string result = korvel::extractChipPackage(path, chip, dir + "out/");
+    const std::string out = korvel::fuzz::workPath("out");
+    korvel::fuzz::emptyDir(out);
+    const std::string result = korvel::extractChipPackage(path, chip, out + "/");
     if (!result.empty()) {
         // The extracted package is a whole package of the bundle: header first, inside the bundle's size.
         std::error_code ec;
         const uintmax_t got = std::filesystem::file_size(result, ec);
         if (ec || got < 256 || got > bytes.size()) std::abort();
     }
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir + "out", ec))
-        std::filesystem::remove(entry.path(), ec);
     return 0;
 }

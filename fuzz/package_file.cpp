@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,34 +13,11 @@
 #include "korvel/base/md5.h"
 #include "korvel/upgrade/package_format.h"
 #include "korvel/upgrade/pkg_ug.h"
+#include "support/work_dir.h"
 
 namespace {
 
 void quietSink(int, const char*, va_list, void*) {}
-
-// A private directory for the files of one fuzzing process, removed when the process exits.
-struct WorkDir {
-    WorkDir() {
-        // Memory-backed when there is one: a disk-backed directory makes every run wait for the file system.
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "korvel-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern + "/";
-    }
-    ~WorkDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-const std::string& workDir() {
-    static const WorkDir dir;
-    return dir.path;
-}
 
 void reseal(std::vector<uint8_t>& b, size_t at) {
     if (at + 256 <= b.size()) korvel::putLe32(&b[at + 252], korvel::crc32(&b[at], 252));
@@ -109,12 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixPackage(bytes, mode);
     const bool ugsys = (mode & 8) != 0;
 
-    const std::string dir = workDir();
+    const std::string dir = korvel::fuzz::workDir() + "/";
+    korvel::fuzz::emptyDir(dir);
     const std::string path = dir + nameFor(bytes, ugsys);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    korvel::fuzz::writeFile(path, bytes.data(), bytes.size());
     Device::DevInfo info;
     info.productName = (mode & 16) ? "Zelvix_wren2" : "Zelvix_kite_3P";
     korvel::PkgUg pkg(path, info, ugsys ? 1 : 0);
@@ -131,8 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         pkg.generatePackage({0, 1, 2, 3}, {0, 0, 5}, dir + "reduced_SSC336Q.bin");
     }
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        std::filesystem::remove(entry.path(), ec);
     return 0;
 }

@@ -3,48 +3,23 @@
 // local file exists first; bit 3: a thumbnail); the rest are the 60-byte blocks the camera answers reads
 // with, in order. Once they are used up every read fails. Writes succeed unless bit 4 is set, which makes
 // every seventh write fail.
-#include <unistd.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "korvel/Log.h"
 #include "korvel/base/clock.h"
 #include "korvel/link/xu_file_transfer.h"
+#include "support/work_dir.h"
 
 namespace {
 
 void quietSink(int, const char*, va_list, void*) {}
-
-struct WorkDir {
-    WorkDir() {
-        // Memory-backed when there is one: a disk-backed directory makes every run wait for the file system.
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "korvel-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern + "/";
-    }
-    ~WorkDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-const std::string& workDir() {
-    static const WorkDir dir;
-    return dir.path;
-}
 
 class FuzzCamera : public korvel::XuPort {
 public:
@@ -87,12 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
     FuzzCamera camera(data + 1, size - 1, (mode & 0x10) != 0);
-    const std::string local = workDir() + "resource";
-    std::error_code ec;
-    std::filesystem::remove(local, ec);
+    korvel::fuzz::emptyDir(korvel::fuzz::workDir());
+    const std::string local = korvel::fuzz::workPath("resource");
     if (mode & 0x5) {
         const std::vector<uint8_t> bytes = localBytes();
-        std::ofstream(local, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 102);
+        korvel::fuzz::writeFile(local, bytes.data(), bytes.size());
     }
     const std::string cameraPath = mode & 0x2 ? "/app/private/mask0.jpg" : "/app/private/loop0.mp4";
     std::atomic<int> state{0};
@@ -102,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         korvel::xuFileDownload(camera, local, cameraPath, (mode & 0x8) != 0, state);
     }
     // A download never leaves anything but the file itself behind.
-    for (const auto& entry : std::filesystem::directory_iterator(workDir()))
+    for (const auto& entry : std::filesystem::directory_iterator(korvel::fuzz::workDir()))
         if (entry.path().filename() != "resource") std::abort();
     return 0;
 }
