@@ -8,6 +8,7 @@
 
 #include "korvel/device/device_state.h"
 #include "korvel/protocol/dev_msg.h"
+#include "korvel/protocol/loop_thread.h"
 
 namespace korvel {
 
@@ -32,8 +33,6 @@ constexpr int kDisconnect = 1;
 constexpr int kHeartbeatReply = 3;
 constexpr int kConnectionEvent = 6;
 } // namespace unsolicited
-
-constexpr int kHeartbeatTicksLost = 10000;
 
 // What the handlers need to know of the device besides its state.
 struct DispatchTarget {

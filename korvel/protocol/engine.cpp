@@ -331,6 +331,7 @@ Received Engine::deliverResponse(const DevMsg& msg) {
     std::lock_guard<std::recursive_mutex> lock(queue_.mutex());
     PendingMsg* pending = queue_.find(msg.seq);
     if (!pending) return Received::kDropped;
+    if (pending->sent) lastAnswer_.store(Clock::now().time_since_epoch().count());
 
     const uint8_t result = msg.result();
     const uint8_t* payload = msg.payload + 1;

@@ -85,6 +85,8 @@ public:
     WakeSignal& wakeSignal() { return wake_; }
     // Decodes one received buffer (modified in place) and hands it on.
     Received checkMessage(uint8_t* buf, size_t len);
+    // When the camera last answered one of the queued requests (kLongAgo before the first answer).
+    Clock::time_point lastAnswer() const { return Clock::time_point(Clock::duration(lastAnswer_.load())); }
 
     // Empties the queue; synchronous senders still waiting are woken with a time-out.
     void clearQueue();
@@ -117,6 +119,7 @@ private:
     WakeSignal wake_;
     // Library time of the last frame written, queued or direct (a count of Clock::duration ticks).
     std::atomic<Clock::duration::rep> lastWrite_{kLongAgo.time_since_epoch().count()};
+    std::atomic<Clock::duration::rep> lastAnswer_{kLongAgo.time_since_epoch().count()};
     Clock::time_point lastUsbRead_ = kLongAgo; // the receive step's (loop thread)
 };
 

@@ -197,8 +197,19 @@ Clock::time_point LoopThread::statusDuties(Clock::time_point now) {
     return due;
 }
 
+void LoopThread::countAnswerAsHeartbeat(Clock::time_point now) {
+    const Clock::time_point answered = engine_.lastAnswer();
+    if (answered <= answerSeen_) return;
+    answerSeen_ = answered;
+    const Clock::duration since = now > answered ? now - answered : Clock::duration::zero();
+    if (sinceKeepAlive_.elapsed(now) > since) sinceKeepAlive_.set(since, now);
+    const Clock::duration ticks = sinceHeartbeat_.elapsed(now);
+    if (ticks > since && ticks < kLoopRound * kHeartbeatTicksLost) sinceHeartbeat_.set(since, now);
+}
+
 Clock::time_point LoopThread::networkDuties(Clock::time_point now) {
     if (host_.devMode() != kLinkNetwork) return Clock::time_point::max();
+    countAnswerAsHeartbeat(now);
     Clock::duration elapsed = sinceKeepAlive_.elapsed(now);
     if (elapsed >= kKeepAliveInterval) {
         sinceKeepAlive_.set(Clock::duration::zero(), now);

@@ -3,6 +3,10 @@
 // answer arriving on the socket, a USB read while an answer is awaited, a callback time-out, the status
 // refresh (main system) or the keep-alive (network link), every 2 s. Cadences are measured on the clock seam,
 // counting only the time the loop runs unpaused. While the upgrade pause is set it only idles.
+//
+// On the network link an answered request proves what a keep-alive and its heartbeat reply prove: both ends
+// are there. It restarts the keep-alive interval and the heartbeat count, so that a camera kept busy by the
+// application gets no keep-alive, whose 20 ms write slot would hold back the application's next request.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -19,6 +23,8 @@ constexpr auto kLoopRound = std::chrono::milliseconds(20);
 constexpr auto kPausedRound = std::chrono::milliseconds(1000);
 constexpr auto kStatusRefreshInterval = std::chrono::milliseconds(2000);
 constexpr auto kKeepAliveInterval = std::chrono::milliseconds(2000);
+// Heartbeat ticks of a camera that said it disconnected; only a heartbeat reply clears them.
+constexpr int kHeartbeatTicksLost = 10000;
 // The paired microphone is looked for this often while the status is refreshed, this many times at most.
 constexpr auto kAudioPairingInterval = std::chrono::milliseconds(100);
 constexpr int kAudioPairingAttempts = 100;
@@ -77,6 +83,8 @@ private:
     void switchCadences(bool on, Clock::time_point now);
     Clock::time_point statusDuties(Clock::time_point now);
     Clock::time_point networkDuties(Clock::time_point now);
+    // Restarts the keep-alive interval and the heartbeat count from the camera's latest answer.
+    void countAnswerAsHeartbeat(Clock::time_point now);
 
     EngineHost& host_;
     Engine& engine_;
@@ -95,6 +103,7 @@ private:
     ActiveTime sinceHeartbeat_;
     Clock::time_point lastAudioAttempt_ = kLongAgo; // loop thread only
     Clock::time_point lastFileSteps_ = kLongAgo;    // loop thread only
+    Clock::time_point answerSeen_ = kLongAgo;       // loop thread only
     int audioAttempts_ = 0;                         // loop thread only
 };
 

@@ -131,8 +131,8 @@ TEST_P(CadenceTest, StatusIsRefreshedEveryTwoSecondsInTheMainSystem) {
     ASSERT_GE(polls.size(), 2u);
     EXPECT_LE(polls.size(), 3u);
     EXPECT_GE(polls[0] - opened, kStatusRefreshInterval);
-    // The loop schedules each refresh from the start of the previous one; the stamps here are taken inside the
-    // poll, so a slow step (a loaded machine, ThreadSanitizer) may shorten one gap by part of a round.
+    // The loop schedules each refresh from the start of the previous one; the stamps here are taken inside
+    // the poll, so a slow step (a loaded machine, ThreadSanitizer) may shorten one gap by part of a round.
     for (size_t i = 1; i < polls.size(); ++i) {
         EXPECT_GE(polls[i] - polls[i - 1], kStatusRefreshInterval - kWriteInterval);
         EXPECT_LT(polls[i] - polls[i - 1], kStatusRefreshInterval + 1000ms);
@@ -200,6 +200,66 @@ TEST_P(NetCadenceTest, HeartbeatTicksCountTwentyMillisecondRoundsOfTime) {
     EXPECT_LE(ticks, (afterRead - beforeSet) / kLoopRound);
     conn->loop().setHeartbeatTicks(10000);
     EXPECT_GE(conn->loop().heartbeatTicks(), 10000);
+}
+
+TEST_P(NetCadenceTest, AnsweredRequestsStandInForKeepAlivesAndHeartbeats) {
+    ASSERT_EQ(conn->open(), 0);
+    // The camera sends no heartbeat replies (and the test host counts none): only answers restart the count.
+    camera->editFaults([](camsim::Faults& f) { f.stopHeartbeat = true; });
+    int ticks = 0;
+    Clock::time_point lastSend, afterRead;
+    for (int i = 0; i < 25; ++i) {
+        lastSend = Clock::now();
+        DevMsg msg = serialNumberRequest(conn->engine());
+        uint8_t buf[kMaxPayload];
+        ASSERT_LT(conn->engine().sendMsgSync(&msg, buf, sizeof(buf), 1), 128);
+        Clock::sleepMs(200);
+        ticks = conn->loop().heartbeatTicks();
+        afterRead = Clock::now();
+    }
+    // Five seconds of traffic, yet counted only from the last answer.
+    EXPECT_LE(ticks, (afterRead - lastSend) / kLoopRound);
+
+    // A camera that said it disconnected stays lost until its heartbeat comes back.
+    conn->loop().setHeartbeatTicks(kHeartbeatTicksLost);
+    DevMsg msg = serialNumberRequest(conn->engine());
+    uint8_t buf[kMaxPayload];
+    ASSERT_LT(conn->engine().sendMsgSync(&msg, buf, sizeof(buf), 1), 128);
+    Clock::sleepMs(100);
+    EXPECT_GE(conn->loop().heartbeatTicks(), kHeartbeatTicksLost);
+
+    // Quiet: the keep-alive comes two seconds after the last answer.
+    Clock::sleepMs(3000);
+    conn->close();
+    const std::vector<Clock::time_point> getters = stampsOf(kSerialWire.first, kSerialWire.second);
+    const std::vector<Clock::time_point> keepAlives = stampsOf(kKeepAliveWire.first, kKeepAliveWire.second);
+    ASSERT_GE(getters.size(), 26u);
+    ASSERT_GE(keepAlives.size(), 1u);
+    for (const Clock::time_point k : keepAlives) {
+        // The camera stamped each request before it answered; a datagram may spend up to one interval on its
+        // way, shortening a gap by that much.
+        for (const Clock::time_point g : getters) {
+            if (g >= k) continue;
+            ASSERT_GE(k - g, kKeepAliveInterval - kWriteInterval) << ms(k - g).count() << " ms";
+        }
+    }
+}
+
+TEST_P(NetCadenceTest, OneWayTrafficStillGetsItsKeepAlives) {
+    ASSERT_EQ(conn->open(), 0);
+    // Frames nothing answers prove nothing about the camera.
+    for (int i = 0; i < 30; ++i) {
+        DevMsg msg = conn->engine().message(5, 10, 7);
+        ASSERT_EQ(conn->engine().sendMsgAsync(&msg, false), 0);
+        Clock::sleepMs(200);
+    }
+    conn->close();
+    const std::vector<Clock::time_point> at = stampsOf(kKeepAliveWire.first, kKeepAliveWire.second);
+    ASSERT_GE(at.size(), 2u);
+    for (size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], kKeepAliveInterval - kWriteInterval);
+        EXPECT_LT(at[i] - at[i - 1], kKeepAliveInterval + 1000ms);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetCadenceTest, ::testing::Values(false),
