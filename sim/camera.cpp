@@ -6,6 +6,7 @@
 
 #include "korvel/base/bytes.h"
 #include "sim/answer_layouts.h"
+#include "sim/file_service.h"
 #include "sim/frame_parser.h"
 #include "sim/setter_lengths.h"
 #include "sim/setting_pairs.h"
@@ -95,6 +96,15 @@ void Camera::setShellMessageHook(std::function<void(const std::string&)> hook) {
 void Camera::setUpgradeModeHook(std::function<void(uint8_t)> hook) {
     std::lock_guard<std::mutex> lock(mutex_);
     upgradeModeHook_ = std::move(hook);
+}
+
+void Camera::setFileService(std::shared_ptr<FileService> service) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fileService_ = std::move(service);
+}
+
+bool Camera::fileServiceTakes(Command command, const std::vector<uint8_t>& payload) {
+    return !fileService_ || fileService_->take(command, payload);
 }
 
 void Camera::runHooksAfterUnlock(std::vector<std::string> shell,
@@ -218,6 +228,7 @@ std::optional<Camera::Answer> Camera::answerRequest(const HostFrame& f) {
     const auto command = commandAt(key, v3());
     // A setter sent as a request is stored and acknowledged; one the camera refuses gets the error bit.
     if (command && !payloadLengthFits(*command, f.payload)) return Answer{{}, true};
+    if (command && !fileServiceTakes(*command, f.payload)) return Answer{{}, true};
     if (command && (isPairedSetter(*command) || isAiSystemSetting(*command))) {
         if (!applyAiSystemSetting(*command, f.payload)) return Answer{{}, true};
         settings_.set(key, f.payload);
@@ -318,7 +329,8 @@ void Camera::handleOneWay(const HostFrame& f, std::vector<std::vector<uint8_t>>&
     const WireKey key{f.wireSet, f.wireId};
     const auto command = commandAt(key, v3());
     // A setting the camera refuses is neither applied nor stored.
-    if (command && (!payloadLengthFits(*command, f.payload) || !applyAiSystemSetting(*command, f.payload)))
+    if (command && (!payloadLengthFits(*command, f.payload) || !applyAiSystemSetting(*command, f.payload) ||
+                    !fileServiceTakes(*command, f.payload)))
         return;
     settings_.set(key, f.payload);
     if (command == Command::RouteKeepAlive && validKeepAlive(f) && !faults_.stopHeartbeat) {

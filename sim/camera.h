@@ -31,6 +31,7 @@
 
 namespace camsim {
 
+class FileService;
 class UdpServer;
 class UsbHelper;
 struct HostFrame;
@@ -175,6 +176,8 @@ public:
     // Receives the link byte (0 USB video, 4 MTP) of every upgrade request the camera accepts (it reboots
     // into its upgrade system); it runs after the camera's lock is released.
     void setUpgradeModeHook(std::function<void(uint8_t)> hook);
+    // The firmware part that acts on the log and file commands (null: they are only stored).
+    void setFileService(std::shared_ptr<FileService> service);
 
 private:
     struct Outgoing {
@@ -249,6 +252,8 @@ private:
     std::vector<std::string> pendingShell_;
     std::function<void(uint8_t)> upgradeModeHook_;
     std::optional<uint8_t> pendingUpgradeMode_;
+    std::shared_ptr<FileService> fileService_;
+    bool fileServiceTakes(Command command, const std::vector<uint8_t>& payload);
     void runHooksAfterUnlock(std::vector<std::string> shell,
                              std::function<void(const std::string&)> shellHook, std::optional<uint8_t> mode,
                              std::function<void(uint8_t)> modeHook);

@@ -10,3 +10,7 @@ target_link_libraries(camsim PRIVATE nlohmann_json::nlohmann_json)
 
 # ferry's code, run in-process behind the simulated gadget.
 target_link_libraries(camsim PUBLIC ferry_core)
+
+# libarchive: the gzip-compressed tar archives the camera packs its logs into.
+find_package(LibArchive REQUIRED)
+target_link_libraries(camsim PRIVATE LibArchive::LibArchive)

@@ -39,6 +39,8 @@ struct Faults {
     int refuseStatusReads = 0;
     // The next N queued video frames are never delivered.
     int loseVideoFrames = 0;
+    // The video function cannot be started (another program holds it): captures fail to activate.
+    bool videoBusy = false;
 
     // Resource file transfer over the extension unit.
     // The next N transfers on the resource selectors (download 4; upload 3, or 5 on product type 2) fail with

@@ -86,6 +86,11 @@ constexpr std::array kLengths = {
     LengthRow{Command::WifiModeSet, 1, 0},
     LengthRow{Command::LedBrightnessSet, 1, 0},
     LengthRow{Command::LedEnabledSet, 1, 0},
+    LengthRow{Command::PrepareLogArchive, 0, 0},
+    // Enable, second flag, purpose.
+    LengthRow{Command::FtpService, 3, 0},
+    // Source and destination, 64 bytes each, then the pack flag.
+    LengthRow{Command::CopyFile, 129, 0},
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "sim/shell_interpreter.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -149,6 +151,7 @@ int ShellInterpreter::runCommand(const std::string& cmd) {
         return fs_.append(w[1].substr(at + 2), *src) ? 0 : 1;
     }
     if (w[0] == "dd") return copyPartition(cmd);
+    if (w[0] == "cp") return copyFiles(w);
     if (w[0] == "./bspatch") return patch(w);
     if (w[0] == "/log/r") return runScript(w[0], std::vector<std::string>(w.begin() + 1, w.end()));
     if (w[0].rfind("./", 0) == 0 && w.size() == 1) {
@@ -225,6 +228,51 @@ int ShellInterpreter::copyPartition(const std::string& cmd) {
     return fs_.write(m[2].str(), std::vector<uint8_t>(image->begin(), image->begin() + static_cast<long>(n)))
                ? 0
                : 1;
+}
+
+} // namespace camsim
+
+namespace camsim {
+
+int ShellInterpreter::copyFiles(const std::vector<std::string>& w) {
+    // "cp [-rf] SRC DST": one source, whose last component may hold one "*"; regular files only.
+    std::vector<std::string> operands;
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (w[i] == "-r" || w[i] == "-f" || w[i] == "-rf" || w[i] == "-fr") continue;
+        if (w[i].empty() || w[i][0] == '-') return refuse(w[i]);
+        operands.push_back(w[i]);
+    }
+    if (operands.size() != 2) return refuse(w[0]);
+    const std::string& source = operands[0];
+    const std::string& target = operands[1];
+    const size_t cut = source.find_last_of('/');
+    const std::string dir = cut == std::string::npos ? "." : (cut == 0 ? "/" : source.substr(0, cut));
+    const std::string name = source.substr(cut == std::string::npos ? 0 : cut + 1);
+    if (dir.find('*') != std::string::npos || std::count(name.begin(), name.end(), '*') > 1)
+        return refuse(source);
+    std::vector<std::string> sources;
+    if (const size_t star = name.find('*'); star != std::string::npos) {
+        const std::string prefix = name.substr(0, star), suffix = name.substr(star + 1);
+        for (const std::string& p : fs_.list(dir, prefix)) {
+            if (p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)
+                sources.push_back(p);
+        }
+    } else if (fs_.read(source)) {
+        sources.push_back(fs_.cameraPath(source));
+    }
+    if (sources.empty()) return 1;
+    const std::string targetPath = fs_.cameraPath(target);
+    std::error_code ec;
+    const bool intoDir = !targetPath.empty() && (target.back() == '/' ||
+                                                 std::filesystem::is_directory(fs_.hostPath(targetPath), ec));
+    if (!intoDir && sources.size() > 1) return 1;
+    int status = 0;
+    for (const std::string& from : sources) {
+        const auto bytes = fs_.read(from);
+        const std::string to = intoDir ? targetPath + "/" + from.substr(from.find_last_of('/') + 1) : target;
+        if (!bytes || !fs_.write(to, *bytes)) status = 1;
+    }
+    return status;
 }
 
 } // namespace camsim

@@ -34,6 +34,7 @@ private:
     int decompress(const std::string& path);
     int patch(const std::vector<std::string>& args);
     int copyPartition(const std::string& cmd);
+    int copyFiles(const std::vector<std::string>& args);
     int refuse(const std::string& text);
 
     CameraFsSandbox& fs_;

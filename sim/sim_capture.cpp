@@ -22,7 +22,7 @@ bool SimCapture::configure(const korvel::platform::CaptureConfig& config) {
 }
 
 bool SimCapture::activate() {
-    active_ = camera_ != nullptr;
+    active_ = camera_ != nullptr && !camera_->faults().videoBusy;
     return active_;
 }
 

@@ -1,6 +1,7 @@
 #include "sim/upgrade_system.h"
 
 #include "sim/firmware_rebuild.h"
+#include "sim/log_archive.h"
 
 #include <cstring>
 #include <optional>
@@ -23,6 +24,7 @@ constexpr char kInstalledImage[] = "/app/firmware/installed.bin";
 constexpr char kInstalledUpgradeSystem[] = "/app/firmware/ugsys.bin";
 constexpr char kUpdaterFw[] = "/app/updater/fw";
 constexpr char kRenameArg[] = "/app/updater/fw ";
+constexpr char kLogDir[] = "/log";
 constexpr char kLogArchive[] = "/log/quen_log.tar.gz";
 // State reads that still report a patch as running before it is done.
 constexpr int kBspatchRunningReads = 2;
@@ -196,8 +198,12 @@ int UpgradeSystem::runUpCmdLocked(const UgBlock& block) {
         if (!updater) return -1;
         return renameLocked(block);
     case korvel::UG_UVC_UP_CMD_PACK_LOG: {
-        if (mode_ != CameraMode::MainSystem) return -1;
+        // The camera's firmware packs its log folder in either system (the log retrieval asks the upgrade
+        // system); ferry does not know the command.
+        if (mode_ == CameraMode::Ferry) return -1;
         std::memset(cmdState_, 0, sizeof(cmdState_));
+        if (const auto packed = packTarGz(fs_.hostPath(kLogDir), kLogDir, {kLogArchive}))
+            fs_.write(kLogArchive, *packed);
         const auto archive = fs_.read(kLogArchive);
         korvel::putLe32(cmdState_, archive ? static_cast<uint32_t>(archive->size()) : 0);
         return 0;

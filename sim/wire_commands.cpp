@@ -189,6 +189,11 @@ constexpr std::array kRows = {
     Row{Command::UpgradeRequest, "UpgradeRequest", Node::Device, {8, 97}, {8, 97}},
     Row{Command::ChangeIp, "ChangeIp", Node::Device, {8, 100}, {8, 100}},
     Row{Command::UpgradeMode, "UpgradeMode", Node::Device, {8, 102}, {8, 102}},
+    Row{Command::PrepareLogArchive, "PrepareLogArchive", Node::Device, {8, 106}, {8, 106}},
+    Row{Command::UpgradeShellText, "UpgradeShellText", Node::Device, {8, 107}, {8, 107}},
+    // Maintenance set 9 exists on V3 only.
+    Row{Command::FtpService, "FtpService", Node::Camera, {9, 102}, kNoV2},
+    Row{Command::CopyFile, "CopyFile", Node::Camera, {9, 103}, kNoV2},
 };
 static_assert(kRows.size() == static_cast<size_t>(Command::Count), "one row per command");
 

@@ -190,6 +190,11 @@ enum class Command {
     UpgradeRequest,
     ChangeIp,
     UpgradeMode,
+    // the camera's log archive and its file services
+    PrepareLogArchive,
+    UpgradeShellText,
+    FtpService,
+    CopyFile,
     Count
 };
 

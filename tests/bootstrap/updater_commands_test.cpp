@@ -110,15 +110,23 @@ TEST_F(UpdaterCommands, RenameRefusesAnImageWhoseHeaderCheckFails) {
 }
 
 TEST_F(UpdaterCommands, CommandsBelongToTheirProgram) {
-    // Only ferry formats or enters the updater; only the updater patches; the log size is the main system's.
+    // Only ferry formats or enters the updater; only the updater patches; the camera's own firmware packs its
+    // logs.
     EXPECT_FALSE(ugUpCmd(*link, UG_UVC_UP_CMD_ENTER_UPGRADE));
     camera.setMode(camsim::CameraMode::MainSystem);
     EXPECT_FALSE(bspatch());
-    ASSERT_TRUE(camera.fs().write("/log/quen_log.tar.gz", std::vector<uint8_t>(70000, 7)));
+    ASSERT_TRUE(camera.fs().write("/log/messages", std::vector<uint8_t>(70000, 7)));
     ASSERT_TRUE(ugUpCmd(*link, UG_UVC_UP_CMD_PACK_LOG));
     UgBlock s{};
     ASSERT_TRUE(ugUpCmdState(*link, UG_UVC_UP_CMD_PACK_LOG, s));
-    const uint8_t size[] = {0x70, 0x11, 0x01, 0x00}; // 70000 little-endian
+    // The size of the archive the command packed, little-endian.
+    const auto archive = camera.fs().read("/log/quen_log.tar.gz");
+    ASSERT_TRUE(archive && archive->size() > 2);
+    EXPECT_EQ((*archive)[0], 0x1f);
+    EXPECT_EQ((*archive)[1], 0x8b);
+    const size_t n = archive->size();
+    const uint8_t size[] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                            static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
     EXPECT_EQ(0, std::memcmp(&s[1], size, 4));
     // A state read whose echo is another command is refused by the host.
     EXPECT_FALSE(ugUpCmdState(*link, UG_UVC_UP_CMD_BSPATCH, s));
