@@ -116,7 +116,8 @@ void Camera::runHooksAfterUnlock(std::vector<std::string> shell,
     if (mode && modeHook) modeHook(*mode);
 }
 
-void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<HostEndpoint> source) {
+void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<HostEndpoint> source,
+                             std::optional<korvel::Clock::time_point> arrivedAt) {
     std::vector<std::vector<uint8_t>> replies;
     std::chrono::milliseconds delay{0};
     std::vector<std::string> shell;
@@ -126,9 +127,11 @@ void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<Host
     {
         std::lock_guard<std::mutex> lock(mutex_);
         currentSource_ = source;
+        currentArrival_ = arrivedAt;
         if (source) lastSource_ = source;
         replies = handleLocked(data, len);
         currentSource_.reset();
+        currentArrival_.reset();
         delay = faults_.answerDelay;
         shell.swap(pendingShell_);
         shellHook = shellHook_;
@@ -142,7 +145,7 @@ void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<Host
 
 std::vector<std::vector<uint8_t>> Camera::handleLocked(const uint8_t* data, size_t len) {
     ReceivedFrame rec;
-    rec.at = korvel::Clock::now();
+    rec.at = currentArrival_.value_or(korvel::Clock::now());
     rec.v3 = v3();
     if (data) rec.raw.assign(data, data + len);
     ParseResult parsed = parseHostFrame(data, len, v3());

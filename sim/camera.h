@@ -76,7 +76,10 @@ public:
     // delay). `len` may exceed the frame: a USB block carries padding after it.
     std::vector<std::vector<uint8_t>> handleHostFrame(const uint8_t* data, size_t len);
     // For transports: as handleHostFrame, with the replies put into the outbox (after answerDelay).
-    void receiveFromHost(const uint8_t* data, size_t len, std::optional<HostEndpoint> source = std::nullopt);
+    // arrivedAt: when the frame reached the camera, if the transport knows it better than the handling thread
+    // (a datagram may wait in the socket while the machine is busy); stamps what received() reports.
+    void receiveFromHost(const uint8_t* data, size_t len, std::optional<HostEndpoint> source = std::nullopt,
+                         std::optional<korvel::Clock::time_point> arrivedAt = std::nullopt);
     // The oldest outbox frame whose time has come.
     std::optional<std::vector<uint8_t>> takeFrameForHost();
     // When the oldest waiting outbox frame becomes due (library time); empty when the outbox is empty.
@@ -231,8 +234,9 @@ private:
     UvcControls controls_;
     StatusBlock status_{};
     std::optional<FrameToken> token_;
-    std::optional<HostEndpoint> lastSource_;    // sender of the last datagram
-    std::optional<HostEndpoint> currentSource_; // sender of the frame being handled
+    std::optional<HostEndpoint> lastSource_;                  // sender of the last datagram
+    std::optional<HostEndpoint> currentSource_;               // sender of the frame being handled
+    std::optional<korvel::Clock::time_point> currentArrival_; // its arrival, when the transport knows it
     uint16_t nextSeq_ = 0;
     std::deque<ReceivedFrame> received_;
     std::deque<XuTransfer> xuTransfers_;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 
 #include "korvel/log/log.h"
 #include "sim/camera.h"
@@ -42,6 +44,8 @@ bool UdpServer::start(const std::string& ip, uint16_t port) {
         return false;
     }
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (socket_ >= 0) ::setsockopt(socket_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (socket_ < 0 || wake_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         KLOGE("camsim: cannot serve %s:%u", ip.c_str(), port);
@@ -76,6 +80,37 @@ int UdpServer::pollTimeoutMs() const {
     return std::clamp(static_cast<int>(std::ceil(libraryMs)), 0, kMaxPollMs);
 }
 
+// Reads one datagram with the kernel's arrival stamp, turned into library time: a test that checks the
+// host's pacing must see when a frame reached the camera, not when a busy machine got round to reading it.
+ssize_t UdpServer::receiveStamped(uint8_t* buf, size_t size, sockaddr_in& from,
+                                  std::optional<korvel::Clock::time_point>& arrivedAt) const {
+    iovec iov{buf, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(socket_, &msg, 0);
+    if (n < 0) return n;
+    timespec nowReal{};
+    ::clock_gettime(CLOCK_REALTIME, &nowReal);
+    const auto libraryNow = korvel::Clock::now();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        const auto agoReal = std::chrono::seconds(nowReal.tv_sec - stamp.tv_sec) +
+                             std::chrono::nanoseconds(nowReal.tv_nsec - stamp.tv_nsec);
+        if (agoReal <= std::chrono::nanoseconds::zero()) break;
+        arrivedAt = libraryNow -
+                    std::chrono::duration_cast<korvel::Clock::duration>(agoReal / korvel::Clock::timeScale());
+    }
+    return n;
+}
+
 void UdpServer::run() {
     uint8_t buf[kMaxDatagram];
     while (running_) {
@@ -87,12 +122,12 @@ void UdpServer::run() {
         }
         if (fds[0].revents & POLLIN) {
             sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            const ssize_t n =
-                ::recvfrom(socket_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            std::optional<korvel::Clock::time_point> arrivedAt;
+            const ssize_t n = receiveStamped(buf, sizeof buf, from, arrivedAt);
             if (n >= 0)
                 camera_.receiveFromHost(buf, static_cast<size_t>(n),
-                                        HostEndpoint{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
+                                        HostEndpoint{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)},
+                                        arrivedAt);
         }
         sendDueFrames();
     }

@@ -1,10 +1,16 @@
 #pragma once
 // The network personality: one UDP socket on a loopback address, served by its own thread. Each datagram is
 // one host frame; the camera's frames go to the host that last sent one.
+#include <netinet/in.h>
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "korvel/base/clock.h"
 
 namespace camsim {
 
@@ -24,6 +30,8 @@ public:
 
 private:
     void run();
+    ssize_t receiveStamped(uint8_t* buf, size_t size, sockaddr_in& from,
+                           std::optional<korvel::Clock::time_point>& arrivedAt) const;
     void sendDueFrames();
     int pollTimeoutMs() const;
 

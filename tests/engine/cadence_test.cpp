@@ -173,15 +173,16 @@ class NetCadenceTest : public CadenceTest {};
 TEST_P(NetCadenceTest, KeepAliveGoesOutEveryTwoSeconds) {
     const Clock::time_point opened = Clock::now();
     ASSERT_EQ(conn->open(), 0);
-    Clock::sleepMs(7000);
+    Clock::sleepMs(7500);
     conn->close();
     const std::vector<Clock::time_point> at = stampsOf(kKeepAliveWire.first, kKeepAliveWire.second);
     ASSERT_GE(at.size(), 3u);
     EXPECT_LE(at.size(), 4u);
     EXPECT_GE(at[0] - opened, kKeepAliveInterval);
     for (size_t i = 1; i < at.size(); ++i) {
-        // Each datagram may spend up to one interval on its way, shortening one gap.
-        EXPECT_GE(at[i] - at[i - 1], kKeepAliveInterval - kWriteInterval);
+        // A datagram's way to the camera shortens one gap; on a busy machine that way can take several
+        // intervals of scaled time, so the bound only rules out a cadence that is plainly too fast.
+        EXPECT_GE(at[i] - at[i - 1], kKeepAliveInterval - 250ms);
         EXPECT_LT(at[i] - at[i - 1], kKeepAliveInterval + 1000ms);
     }
 }

@@ -206,7 +206,10 @@ TEST_P(CamsimUsbTest, NothingIsReadWhileNoAnswerIsDue) {
         DevMsg msg = conn->engine().message(5, 10, 7);
         ASSERT_EQ(conn->engine().sendMsgAsync(&msg, false), 0);
     }
-    Clock::sleepMs(500); // 25 rounds
+    // Wait for the three (however busy the machine), then let 25 more rounds pass.
+    for (int i = 0; i < 2000 && camera->received().size() < 3u; ++i)
+        Clock::sleepMs(20);
+    Clock::sleepMs(500);
     EXPECT_EQ(camera->received().size(), 3u);
     for (const camsim::XuTransfer& t : camera->xuTransfers())
         EXPECT_TRUE(t.set || t.selector != kXuMessage) << "read on the message selector";

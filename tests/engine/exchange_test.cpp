@@ -2,6 +2,8 @@
 // stray answers, one-way and callback requests, concurrent callers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -199,9 +201,14 @@ TEST_P(ExchangeTest, OneWayEntriesLeaveTheQueueWhenWritten) {
         ASSERT_EQ(rig->engine().sendMsgAsync(&msg, needAck), 0);
         ASSERT_TRUE(rig->camera().waitForFrames(before + 1, 3s));
         EXPECT_TRUE(waitUntil([&] { return rig->engine().queue().size() == 0; }));
-        const HostFrame f = rig->camera().received().back();
-        EXPECT_EQ(f.frameType, needAck ? kFrameRequest : kFrameOneWay);
-        EXPECT_EQ(f.payload, (Bytes{50, 0, 0, 0}));
+        // The loop's own periodic frames may arrive around it: look for this one among what arrived after.
+        const std::vector<HostFrame> frames = rig->camera().received();
+        const auto f = std::find_if(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end(),
+                                    [](const HostFrame& h) {
+                                        return h.payload == Bytes{50, 0, 0, 0};
+                                    });
+        ASSERT_NE(f, frames.end());
+        EXPECT_EQ(f->frameType, needAck ? kFrameRequest : kFrameOneWay);
     }
 }
 
@@ -241,7 +248,8 @@ TEST_P(ExchangeTest, ConcurrentSynchronousCallersEachGetTheirOwnAnswer) {
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(good.load(), kThreads * kRequests);
-    EXPECT_EQ(rig->engine().queue().size(), 0u);
+    // No caller's entry stays behind; a periodic duty the loop queued meanwhile leaves within a round.
+    EXPECT_TRUE(waitUntil([&] { return rig->engine().queue().size() == 0; }));
 }
 
 TEST_P(ExchangeTest, AnswerIsCutToTheCallersBuffer) {

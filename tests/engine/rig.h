@@ -39,8 +39,9 @@ public:
     }
 };
 
-// Library time runs fast in these tests: a second takes 50 ms.
-constexpr double kTestTimeScale = 0.05;
+// Library time runs fast in these tests: a second takes 200 ms. Faster scales let a busy machine's
+// scheduling delays (tens of milliseconds) pass for a camera's one-second time-out.
+constexpr double kTestTimeScale = 0.2;
 
 enum class LinkKind { kNetV3, kNetV2, kUsbV3, kUsbV2, kMtpV3 };
 
