@@ -20,10 +20,11 @@ namespace camsim {
 
 class RebootReplug {
 public:
-    // Plugs the camera in (in the system's current mode) and returns once it is on the bus.
+    // Plugs the camera in (in the system's current mode) and returns once it is on the bus; it comes back
+    // under the same friendly name after every reboot.
     RebootReplug(std::shared_ptr<SimPlatform> platform, std::shared_ptr<Camera> camera,
                  std::shared_ptr<UpgradeSystem> system, std::shared_ptr<UpgradeSystemHelper> helper,
-                 long long replugDelayMs);
+                 long long replugDelayMs, std::wstring friendlyName = L"ZELVIX camsim");
     ~RebootReplug();
     RebootReplug(const RebootReplug&) = delete;
     RebootReplug& operator=(const RebootReplug&) = delete;
@@ -41,6 +42,7 @@ private:
     std::shared_ptr<UpgradeSystem> system_;
     std::shared_ptr<UpgradeSystemHelper> helper_;
     const long long delayMs_;
+    const std::wstring friendlyName_;
     std::wstring path_;
 
     mutable std::mutex mutex_;

@@ -9,12 +9,15 @@
 #include "korvelctl/camera_info.h"
 #include "korvelctl/camera_lookup.h"
 #include "korvelctl/camera_moves.h"
+#include "korvelctl/camera_task.h"
 #include "korvelctl/controls.h"
 #include "korvelctl/interrupt.h"
 #include "korvelctl/invocation.h"
 #include "korvelctl/mtp_files.h"
 #include "korvelctl/package_file.h"
+#include "korvelctl/resource_files.h"
 #include "korvelctl/status_watch.h"
+#include "korvelctl/value_parse.h"
 
 namespace korvelctl {
 namespace {
@@ -24,6 +27,8 @@ namespace {
 constexpr double kListWait = 3.0;
 constexpr double kFindWait = 6.0;
 constexpr double kSimWait = 15.0;
+// What `package make-sim` writes by default: one step above the version the simulated cameras run.
+constexpr uint32_t kDefaultSimPackageVersion = 0x01020400;
 
 ExitCode listControls(Output& out) {
     Json rows = Json::array();
@@ -65,6 +70,9 @@ std::optional<CameraAction> prepareCameraCommand(const Invocation& inv, std::str
     if (inv.command == "preset") return preparePreset(inv.name, inv.values, error);
     if (inv.command == "gimbal") return prepareGimbal(inv.name, inv.values, error);
     if (inv.command == "mtp") return prepareMtp(inv.name, inv.values, error);
+    if (inv.command == "upgrade") return prepareUpgrade(inv, error);
+    if (inv.command == "log") return prepareLog(inv, error);
+    if (inv.command == "resource" || inv.command == "thumbnail") return prepareResource(inv, error);
     error = "unknown command " + inv.command;
     return std::nullopt;
 }
@@ -132,9 +140,11 @@ ExitCode readScript(Output& out, const Invocation& top, std::vector<Step>& steps
         } else if (step.inv.command == "run") {
             rc = out.fail(kExitUsage, where + "a script cannot run another script");
         } else if (step.inv.simCount || step.inv.simNetCount || step.inv.simMtpCount ||
-                   !step.inv.cameraAddresses.empty() || step.inv.json || step.inv.logLevel) {
-            rc = out.fail(kExitUsage, where + "--sim, --sim-net, --camera, --json and --log-level go on "
-                                              "korvelctl's own command line");
+                   !step.inv.cameraAddresses.empty() || step.inv.json || step.inv.logLevel ||
+                   step.inv.simTimeScale != 1.0) {
+            rc = out.fail(kExitUsage, where +
+                                          "--sim, --sim-net, --sim-mtp, --sim-time-scale, --camera, --json "
+                                          "and --log-level go on korvelctl's own command line");
         } else {
             step.line = line.substr(first);
             step.inv.json = top.json;
@@ -165,7 +175,8 @@ public:
         std::vector<std::string> addresses;
         if (top.simulatedCount() > 0) {
             std::string error;
-            simulated_ = startSim(top.simCount, top.simNetCount, top.simMtpCount, addresses, error);
+            simulated_ =
+                startSim(top.simCount, top.simNetCount, top.simMtpCount, top.simTimeScale, addresses, error);
             if (!simulated_) return out_.fail(kExitFailed, "cannot start simulated cameras: " + error);
         }
         try {
@@ -206,9 +217,24 @@ private:
     Devices* devices_ = nullptr;
 };
 
+// `package make-sim DIR [VERSION]`: a package for the simulated cameras, written where the user wants it.
+ExitCode makeSimPackage(Output& out, const Invocation& inv, const SimPackageWriter& write) {
+    if (inv.values.empty() || inv.values.size() > 2)
+        return out.fail(kExitUsage, "package make-sim takes DIR [VERSION]");
+    const std::optional<uint32_t> version =
+        inv.values.size() == 2 ? parseVersion(inv.values[1]) : kDefaultSimPackageVersion;
+    if (!version) return out.fail(kExitUsage, "a version is four numbers 0-255 with dots, e.g. 1.2.4.0");
+    std::string path;
+    std::string error;
+    if (!write(*version, inv.values[0], path, error)) return out.fail(kExitFailed, error);
+    out.result(Json{{"package", path}, {"version", versionWords(*version)}}, "wrote " + path);
+    return kExitOk;
+}
+
 } // namespace
 
-int runCommandLine(int argc, const char* const* argv, const SimStarter& startSim) {
+int runCommandLine(int argc, const char* const* argv, const SimHooks& sim) {
+    const SimStarter& startSim = sim.start;
     Invocation top;
     const ParseOutcome parsed = parseInvocation(argc, argv, top);
     if (parsed.kind == ParseOutcome::Help) {
@@ -226,6 +252,7 @@ int runCommandLine(int argc, const char* const* argv, const SimStarter& startSim
         if (const ExitCode rc = prepareStep(out, steps.back(), ""); rc != kExitOk) return rc;
     }
     if (top.command == "controls") return listControls(out);
+    if (top.command == "package" && top.name == "make-sim") return makeSimPackage(out, top, sim.writePackage);
     if (top.command == "package") {
         // A file-only command: no registry, no cameras, but the library's reasons on stderr when asked.
         LibraryLog log(top.logLevel);

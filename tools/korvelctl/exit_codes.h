@@ -9,6 +9,9 @@ enum ExitCode : int {
     kExitUnknownCamera = 3, // no camera with that serial number
     kExitNotSupported = 4,  // the operation does not exist on this camera's link or product
     kExitTimedOut = 5,      // the camera did not answer in time
+    kExitNothingToDo = 6,   // upgrade: the camera already runs that firmware version
+    kExitAbandoned = 7,     // upgrade, log: abandoned on the user's request before it ended
+    kExitBadFirmware = 8,   // upgrade: the package does not fit the camera (invalid, other model, too old)
 };
 
 // One line per code, for --help and the README.

@@ -58,6 +58,10 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
     app.add_option("--camera", inv.cameraAddresses,
                    "Add the network camera at this IPv4 address (repeatable), for networks without mDNS")
         ->allow_extra_args(false); // one address per --camera, so a serial number after it stays positional
+    app.add_option("--sim-time-scale", inv.simTimeScale,
+                   "With simulated cameras: run every wait of the library and the cameras X times as long "
+                   "(0.1: ten times faster), e.g. to watch a whole upgrade in seconds")
+        ->check(CLI::Range(0.001, 1.0));
     app.add_option("--wait", inv.waitSeconds, "Seconds to wait for cameras to appear")
         ->check(CLI::Range(0.0, 600.0));
     app.add_option("--log-level", logLevel, "Library log lines to print: off, error, warning, info, debug")
@@ -111,16 +115,56 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
         ->check(CLI::IsMember({"move", "angle", "stop", "reset"}));
     gimbal->add_option("ARGS", inv.values, "The action's arguments")->allow_extra_args();
 
-    auto* package = command(
-        "package", "Firmware package files: info FILE | verify FILE | diff OLD NEW OUT (no camera needed)");
-    package->add_option("ACTION", inv.name, "info, verify or diff")
+    auto* package = command("package", "Firmware package files: info FILE | verify FILE | diff OLD NEW OUT | "
+                                       "make-sim DIR [VERSION] (no camera needed)");
+    package->add_option("ACTION", inv.name, "info, verify, diff or make-sim")
         ->required()
-        ->check(CLI::IsMember({"info", "verify", "diff"}));
+        ->check(CLI::IsMember({"info", "verify", "diff", "make-sim"}));
     package
         ->add_option("FILES", inv.values,
-                     "info, verify: the package; diff: the old and new packages and the patch list to write")
+                     "info, verify: the package; diff: the old and new packages and the patch list to write; "
+                     "make-sim: the directory to write a package for the simulated cameras into, and its "
+                     "version (default 1.2.4.0)")
         ->required()
         ->expected(1, 3);
+
+    auto typeOption = [&](CLI::App* sub) {
+        sub->add_option("--type", inv.upgradeType,
+                        "How packages reach the camera: uvc (patched over USB), mtp (copied over MTP), mixed "
+                        "(upgrade system over USB, main system over MTP); default: the library's choice")
+            ->check(CLI::IsMember({"uvc", "mtp", "mixed"}));
+    };
+    auto* upgrade = command("upgrade", "Upgrade a camera's firmware, showing its progress");
+    serialArg(upgrade);
+    upgrade->add_option("FIRMWARE", inv.values, "The firmware package (or a bundle of packages)")
+        ->required()
+        ->expected(1);
+    typeOption(upgrade);
+    upgrade->add_flag("--force", inv.force, "Upgrade even when the camera already runs that version");
+    upgrade->add_option("--work-dir", inv.workDir,
+                        "Directory for packages, patches and images read from the camera (default: a "
+                        "temporary one, removed afterwards)");
+    upgrade->add_option(
+        "--patch-dir", inv.patchDir,
+        "Directory of the programs an upgrade puts on the camera (default: the work directory)");
+
+    auto* log = command("log", "Fetch a camera's log archive into DIR");
+    serialArg(log);
+    log->add_option("DIR", inv.values, "Where the archive goes")->required()->expected(1);
+    typeOption(log);
+
+    auto* resource =
+        command("resource", "A resource slot's mask image or loop video: get SN SLOT mask|loop FILE | put SN "
+                            "SLOT mask|loop FILE (USB link)");
+    resource->add_option("ACTION", inv.name, "get or put")->required()->check(CLI::IsMember({"get", "put"}));
+    serialArg(resource);
+    resource->add_option("SLOT KIND FILE", inv.values, "Slot 0-3, mask or loop, and the local file")
+        ->required()
+        ->expected(3);
+
+    auto* thumbnail = command("thumbnail", "Fetch the thumbnail of a resource slot into FILE (USB link)");
+    serialArg(thumbnail);
+    thumbnail->add_option("SLOT FILE", inv.values, "Slot 0-3 and the local file")->required()->expected(2);
 
     auto* mtp =
         command("mtp", "Files of a camera on the MTP link: ls SN [DIR] | get SN PATH LOCAL | put SN LOCAL "
@@ -151,6 +195,8 @@ ParseOutcome parseInvocation(int argc, const char* const* argv, Invocation& inv)
     inv.logLevel = *parseLogLevel(logLevel);
     if (!inv.watch && (inv.durationSeconds > 0 || inv.count > 0))
         return {ParseOutcome::Error, "--duration and --count go with --watch"};
+    if (inv.simTimeScale != 1.0 && inv.simulatedCount() == 0)
+        return {ParseOutcome::Error, "--sim-time-scale goes with --sim, --sim-net or --sim-mtp"};
     return {};
 }
 

@@ -6,7 +6,7 @@
 namespace korvelctl {
 
 struct Invocation {
-    std::string command; // list, info, controls, get, set, status, preset, gimbal, run
+    std::string command; // list, info, controls, get, set, status, preset, gimbal, run, upgrade, log, ...
     std::string serial;  // the camera's serial number
     std::string name;    // get/set: the control; preset/gimbal/package: the action
     std::vector<std::string>
@@ -21,6 +21,14 @@ struct Invocation {
     bool watch = false;         // status: keep printing as reports arrive
     double durationSeconds = 0; // status --watch: stop after this long (0: no limit)
     int count = 0;              // status --watch: stop after this many reports (0: no limit)
+
+    double simTimeScale = 1.0; // --sim-time-scale: the simulated cameras' and the library's waits, scaled
+    // upgrade, log: how the packages reach the camera ("uvc", "mtp", "mixed"; empty: the library's choice),
+    // upgrade even to the version the camera runs, and the working and device-program directories.
+    std::string upgradeType;
+    bool force = false;
+    std::string workDir;
+    std::string patchDir;
 
     int simulatedCount() const { return simCount + simNetCount + simMtpCount; }
     std::string script; // run: the file of commands ("-": standard input)

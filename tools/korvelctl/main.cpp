@@ -3,5 +3,6 @@
 #include "korvelctl/sim_cameras.h"
 
 int main(int argc, char** argv) {
-    return korvelctl::runCommandLine(argc, argv, korvelctl::startSimulatedCameras);
+    return korvelctl::runCommandLine(argc, argv,
+                                     {korvelctl::startSimulatedCameras, korvelctl::writeSimFirmwarePackage});
 }

@@ -1,5 +1,7 @@
 #include "korvelctl/output.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace korvelctl {
@@ -82,6 +84,12 @@ const char* exitCodeName(ExitCode code) {
         return "not-supported";
     case kExitTimedOut:
         return "timed-out";
+    case kExitNothingToDo:
+        return "nothing-to-do";
+    case kExitAbandoned:
+        return "abandoned";
+    case kExitBadFirmware:
+        return "bad-firmware";
     }
     return "failed";
 }
@@ -101,6 +109,20 @@ void Output::result(const Json& document, const std::string& human) {
 void Output::streamLine(const Json& object, const std::string& human) {
     std::fprintf(out_, "%s\n", json_ ? object.dump().c_str() : human.c_str());
     std::fflush(out_);
+}
+
+void Output::redraw(const std::string& text) {
+    std::fprintf(out_, "\r%s\033[K", text.c_str());
+    std::fflush(out_);
+}
+
+void Output::endRedraw() {
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+bool Output::isTerminal() const {
+    return ::isatty(::fileno(out_)) == 1;
 }
 
 ExitCode Output::fail(ExitCode code, const std::string& message) {

@@ -33,6 +33,11 @@ public:
     void result(const Json& document, const std::string& human);
     // One line of a running stream (status --watch): a compact JSON object per line, or the text.
     void streamLine(const Json& object, const std::string& human);
+    // A line redrawn in place on a terminal (\r, the text, the rest of the old line cleared), and the end of
+    // such a line.
+    void redraw(const std::string& text);
+    void endRedraw();
+    bool isTerminal() const;
     // A failure: the message on stderr; in JSON mode also {"error": ..., "exit": ...} on stdout.
     ExitCode fail(ExitCode code, const std::string& message);
 

@@ -261,6 +261,15 @@ ExitCode diffPackages(Output& out, const std::string& oldPath, const std::string
 
 } // namespace
 
+std::string packageVersionText(const std::string& path) {
+    korvel::MappedFile file(path);
+    PkgHeader h{};
+    if (!file.ok() || !headerAt(file, 0, h) || !crcOk(h) ||
+        hdrU32(h, korvel::pkgfield::magic) != korvel::kPkgMagic)
+        return {};
+    return korvel::versionText(hdrU32(h, korvel::pkgfield::version));
+}
+
 ExitCode runPackageCommand(Output& out, const Invocation& inv) {
     if (inv.name == "diff") {
         if (inv.values.size() != 3) return out.fail(kExitUsage, "package diff takes OLD NEW OUT");

@@ -7,5 +7,8 @@
 namespace korvelctl {
 
 ExitCode runPackageCommand(Output& out, const Invocation& inv);
+// The version text ("1.2.4.0") in the first package header of a package or bundle file, when that header
+// checks out; empty otherwise.
+std::string packageVersionText(const std::string& path);
 
 } // namespace korvelctl

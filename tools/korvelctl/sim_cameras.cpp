@@ -4,20 +4,26 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "korvel/base/clock.h"
 #include "korvel/platform/platform.h"
+#include "korvelctl/sim_firmware.h"
 #include "sim/camera.h"
 #include "sim/camera_mdns.h"
 #include "sim/event_query.h"
 #include "sim/loopback.h"
 #include "sim/mdns_responder.h"
+#include "sim/reboot_replug.h"
 #include "sim/sim_platform.h"
 #include "sim/status_report.h"
+#include "sim/upgrade_system.h"
+#include "sim/upgrade_system_helper.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,10 +31,18 @@
 namespace korvelctl {
 namespace {
 
-// The simulated cameras are product type 3, whose status changes the library turns into notifications.
-constexpr int kSimProduct = 3;
 constexpr auto kReportStep = std::chrono::milliseconds(250);
 constexpr unsigned kTicksPerLifeStep = 4; // one life step a second
+// How long a rebooting camera stays off the bus (library time).
+constexpr long long kRebootMs = 3000;
+
+// A USB camera with an upgrade system over a sandbox of its own, holding the firmware it came with: it leaves
+// the bus when it reboots and comes back in its new program, so that a whole upgrade can run against it.
+struct UsbCamera {
+    std::shared_ptr<camsim::Camera> camera;
+    std::shared_ptr<camsim::UpgradeSystem> system;
+    std::unique_ptr<camsim::RebootReplug> replug;
+};
 
 // A network camera on its own loopback address: UDP on port 9999 and a discovery responder on 5353 that
 // answers the host's direct query.
@@ -42,27 +56,42 @@ class SimulatedCameras {
 public:
     SimulatedCameras(int usbCount, int netCount, int mtpCount, std::vector<std::string>& addresses,
                      std::string& error) {
-        for (int i = 0; i < usbCount; ++i) {
-            auto camera = std::make_shared<camsim::Camera>(
-                camsim::makeCameraConfig(kSimProduct, i + 1, camsim::Link::Usb));
-            presetSettings(*camera);
-            platform_->plugUsb(camera, L"ZELVIX camsim " + std::to_wstring(i + 1));
-            cameras_.push_back(std::move(camera));
-        }
-        // Portable devices keep their storage in a directory of their own under the temporary directory.
-        if (mtpCount > 0) {
-            std::string pattern = (std::filesystem::temp_directory_path() / "korvelctl-mtp-XXXXXX").string();
+        // USB cameras keep their file systems and portable devices their storage in a directory of their own
+        // under the temporary directory.
+        if (usbCount + mtpCount > 0) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "korvelctl-sim-XXXXXX").string();
             if (::mkdtemp(pattern.data()) == nullptr) {
-                error = "cannot make a directory for the simulated portable devices";
+                error = "cannot make a directory for the simulated cameras";
                 ok_ = false;
             } else {
                 storage_ = pattern;
             }
         }
+        const SimFirmware firmware = simFirmwarePackage(kSimInstalledVersion);
+        for (int i = 0; ok_ && i < usbCount; ++i) {
+            auto camera = std::make_shared<camsim::Camera>(
+                camsim::makeCameraConfig(kSimProduct, i + 1, camsim::Link::Usb));
+            presetSettings(*camera);
+            const auto root = storage_ / ("usb" + std::to_string(i + 1));
+            std::error_code ec;
+            std::filesystem::create_directories(root, ec);
+            auto system = std::make_shared<camsim::UpgradeSystem>(root.string());
+            if (firmware.bytes.empty() ||
+                !system->fs().write("/app/firmware/installed.bin", firmware.bytes)) {
+                error = "cannot write the firmware of simulated camera " + std::to_string(i + 1);
+                ok_ = false;
+                break;
+            }
+            auto helper = std::make_shared<camsim::UpgradeSystemHelper>(camera, system);
+            auto replug = std::make_unique<camsim::RebootReplug>(platform_, camera, system, helper, kRebootMs,
+                                                                 L"ZELVIX camsim " + std::to_wstring(i + 1));
+            usb_.push_back({camera, std::move(system), std::move(replug)});
+            cameras_.push_back(std::move(camera));
+        }
         for (int i = 0; ok_ && i < mtpCount; ++i) {
             auto camera = std::make_shared<camsim::Camera>(
                 camsim::makeCameraConfig(kSimProduct, usbCount + netCount + i + 1, camsim::Link::Mtp));
-            const auto root = storage_ / ("camera" + std::to_string(i + 1));
+            const auto root = storage_ / ("mtp" + std::to_string(i + 1));
             std::error_code ec;
             std::filesystem::create_directories(root, ec);
             platform_->plugMtp(camera, root,
@@ -101,6 +130,7 @@ public:
         }
         wake_.notify_all();
         life_.join();
+        usb_.clear(); // off the bus before their file systems go
         if (!storage_.empty()) {
             std::error_code ec;
             std::filesystem::remove_all(storage_, ec);
@@ -221,6 +251,7 @@ private:
 
     std::shared_ptr<camsim::SimPlatform> platform_ = std::make_shared<camsim::SimPlatform>();
     std::vector<std::shared_ptr<camsim::Camera>> cameras_;
+    std::vector<UsbCamera> usb_;
     std::vector<NetCamera> net_;
     std::vector<std::shared_ptr<camsim::Camera>> mtp_;
     std::filesystem::path storage_;
@@ -233,15 +264,40 @@ private:
 
 } // namespace
 
-std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount, int mtpCount,
+std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount, int mtpCount, double timeScale,
                                             std::vector<std::string>& netAddresses, std::string& error) {
     if (usbCount < 0 || netCount < 0 || mtpCount < 0 || usbCount + netCount + mtpCount < 1) {
         error = "at least one camera";
         return nullptr;
     }
+    if (!(timeScale > 0 && timeScale <= 1)) {
+        error = "the time scale lies in (0, 1]";
+        return nullptr;
+    }
+    // Everything the library and the simulated cameras wait for runs on this clock, in this process only.
+    korvel::Clock::setTimeScaleForTesting(timeScale);
     auto cameras = std::make_shared<SimulatedCameras>(usbCount, netCount, mtpCount, netAddresses, error);
     if (!cameras->ok()) return nullptr;
     return cameras;
+}
+
+bool writeSimFirmwarePackage(uint32_t version, const std::string& dir, std::string& path,
+                             std::string& error) {
+    const SimFirmware firmware = simFirmwarePackage(version);
+    if (firmware.bytes.empty()) {
+        error = "cannot read the simulated cameras' identity";
+        return false;
+    }
+    path = (std::filesystem::path(dir) / firmware.fileName).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written =
+        f && std::fwrite(firmware.bytes.data(), 1, firmware.bytes.size(), f) == firmware.bytes.size();
+    if (f && std::fclose(f) != 0) error = "cannot write " + path;
+    if (!written || !error.empty()) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 } // namespace korvelctl

@@ -11,7 +11,11 @@
 namespace korvelctl {
 
 // Null with `error` set when they cannot be started; `netAddresses` gets the network cameras' addresses.
-std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount, int mtpCount,
+// The USB cameras run their firmware's upgrade system: a whole upgrade works against them. `timeScale` (0, 1]
+// speeds up every wait of the process's library and cameras (1: real time).
+std::shared_ptr<void> startSimulatedCameras(int usbCount, int netCount, int mtpCount, double timeScale,
                                             std::vector<std::string>& netAddresses, std::string& error);
+// Writes the simulated cameras' package of `version` into `dir` under its proper name (`path`).
+bool writeSimFirmwarePackage(uint32_t version, const std::string& dir, std::string& path, std::string& error);
 
 } // namespace korvelctl

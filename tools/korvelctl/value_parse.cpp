@@ -55,4 +55,23 @@ std::optional<AutoOrValue> parseAutoOr(const std::string& text, int low, int hig
     return AutoOrValue{false, *value};
 }
 
+std::optional<uint32_t> parseVersion(const std::string& text) {
+    uint32_t packed = 0;
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = part < 3 ? text.find('.', at) : text.size();
+        if (dot == std::string::npos) return std::nullopt;
+        const auto number = parseInt(text.substr(at, dot - at), 0, 255);
+        if (!number) return std::nullopt;
+        packed = packed << 8 | static_cast<uint32_t>(*number);
+        at = dot + 1;
+    }
+    return packed;
+}
+
+std::string versionWords(uint32_t version) {
+    return std::to_string(version >> 24) + "." + std::to_string((version >> 16) & 0xFF) + "." +
+           std::to_string((version >> 8) & 0xFF) + "." + std::to_string(version & 0xFF);
+}
+
 } // namespace korvelctl

@@ -1,6 +1,7 @@
 #pragma once
 // Turning command-line words into the values the operations take. Each parser returns an empty optional for
 // text it does not accept, so the caller can name the control and the syntax it expected.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,5 +21,8 @@ struct AutoOrValue {
     int value = 0;
 };
 std::optional<AutoOrValue> parseAutoOr(const std::string& text, int low, int high);
+// A firmware version "a.b.c.d" (each 0-255) packed as 0xaabbccdd, and back.
+std::optional<uint32_t> parseVersion(const std::string& text);
+std::string versionWords(uint32_t version);
 
 } // namespace korvelctl

@@ -1,13 +1,20 @@
-#include "support/firmware_package.h"
+#include "sim/firmware_package.h"
 
 #include "korvel/base/bytes.h"
 #include "korvel/base/crc.h"
 #include "korvel/base/md5.h"
 
+#include <algorithm>
 #include <cstring>
 
-namespace korvel::test {
+namespace camsim {
 namespace {
+
+using korvel::crc32;
+using korvel::getLe32;
+using korvel::md5;
+using korvel::Md5Digest;
+using korvel::putLe32;
 
 void putText(uint8_t* p, const std::string& text) {
     std::memcpy(p, text.data(), std::min<size_t>(text.size(), 16));
@@ -126,4 +133,4 @@ std::string packageFileName(const PackageSpec& spec, bool ugsys) {
            versionString(spec.version) + ".bin";
 }
 
-} // namespace korvel::test
+} // namespace camsim
