@@ -18,6 +18,7 @@
 #include <korvel/korvel.h>
 
 #include "korvelctl/camera_lookup.h"
+#include "korvelctl/exit_cleanup.h"
 #include "korvelctl/interrupt.h"
 #include "korvelctl/invocation.h"
 #include "korvelctl/package_file.h"
@@ -183,6 +184,7 @@ TaskResult followTask(RunContext& ctx, TaskKind kind, const std::string& what, T
                      result.last < 0 ? 0 : result.last, taskPhase(kind, result.last).c_str(), state.c_str());
         std::fflush(stdout);
         std::fflush(stderr);
+        runExitCleanups();
         std::_Exit(kExitAbandoned);
     };
     while (true) {

@@ -13,6 +13,7 @@
 
 #include "korvel/base/clock.h"
 #include "korvel/platform/platform.h"
+#include "korvelctl/exit_cleanup.h"
 #include "korvelctl/sim_firmware.h"
 #include "sim/camera.h"
 #include "sim/camera_mdns.h"
@@ -65,6 +66,11 @@ public:
                 ok_ = false;
             } else {
                 storage_ = pattern;
+                const std::filesystem::path made = storage_;
+                cleanupId_ = addExitCleanup([made] {
+                    std::error_code ec;
+                    std::filesystem::remove_all(made, ec);
+                });
             }
         }
         const SimFirmware firmware = simFirmwarePackage(kSimInstalledVersion);
@@ -132,6 +138,7 @@ public:
         life_.join();
         usb_.clear(); // off the bus before their file systems go
         if (!storage_.empty()) {
+            removeExitCleanup(cleanupId_);
             std::error_code ec;
             std::filesystem::remove_all(storage_, ec);
         }
@@ -255,6 +262,7 @@ private:
     std::vector<NetCamera> net_;
     std::vector<std::shared_ptr<camsim::Camera>> mtp_;
     std::filesystem::path storage_;
+    int cleanupId_ = 0;
     bool ok_ = true;
     std::mutex mutex_;
     std::condition_variable wake_;
