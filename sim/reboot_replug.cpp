@@ -6,12 +6,12 @@ namespace camsim {
 
 RebootReplug::RebootReplug(std::shared_ptr<SimPlatform> platform, std::shared_ptr<Camera> camera,
                            std::shared_ptr<UpgradeSystem> system, std::shared_ptr<UpgradeSystemHelper> helper,
-                           long long replugDelayMs, std::wstring friendlyName)
+                           long long replugDelayMs)
     : platform_(std::move(platform)), camera_(std::move(camera)), system_(std::move(system)),
-      helper_(std::move(helper)), delayMs_(replugDelayMs), friendlyName_(std::move(friendlyName)) {
+      helper_(std::move(helper)), delayMs_(replugDelayMs) {
     helper_->setAnswersMessages(true);
     plugIn(system_->mode());
-    path_ = platform_->plugUsb(camera_, friendlyName_);
+    path_ = platform_->plugUsb(camera_);
     // The hook runs under the upgrade system's lock: it only queues the reboot for the thread.
     system_->setRebootHook([this](CameraMode mode) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -60,7 +60,7 @@ void RebootReplug::run() {
         platform_->unplug(path_);
         korvel::Clock::sleepMs(delayMs_);
         plugIn(mode);
-        platform_->plugUsb(camera_, friendlyName_, path_);
+        platform_->plugUsb(camera_, L"ZELVIX camsim", path_);
         lock.lock();
         ++done_;
     }

@@ -20,11 +20,10 @@ namespace camsim {
 
 class RebootReplug {
 public:
-    // Plugs the camera in (in the system's current mode) and returns once it is on the bus; it comes back
-    // under the same friendly name after every reboot.
+    // Plugs the camera in (in the system's current mode) and returns once it is on the bus.
     RebootReplug(std::shared_ptr<SimPlatform> platform, std::shared_ptr<Camera> camera,
                  std::shared_ptr<UpgradeSystem> system, std::shared_ptr<UpgradeSystemHelper> helper,
-                 long long replugDelayMs, std::wstring friendlyName = L"ZELVIX camsim");
+                 long long replugDelayMs);
     ~RebootReplug();
     RebootReplug(const RebootReplug&) = delete;
     RebootReplug& operator=(const RebootReplug&) = delete;
@@ -42,7 +41,6 @@ private:
     std::shared_ptr<UpgradeSystem> system_;
     std::shared_ptr<UpgradeSystemHelper> helper_;
     const long long delayMs_;
-    const std::wstring friendlyName_;
     std::wstring path_;
 
     mutable std::mutex mutex_;

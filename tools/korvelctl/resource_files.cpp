@@ -104,9 +104,11 @@ private:
 void refreshStatus(Device& device) {
     auto seen = std::make_shared<Reports>();
     device.setDevStatusCallbackFunc([seen](void*, const void*) { seen->push(0); }, nullptr);
+    device.enableDevStatusCallback(true);
     device.nextRefreshDevStatus(100);
     int ignored = 0;
     seen->next(ignored, std::chrono::steady_clock::now() + kStatusWait);
+    device.enableDevStatusCallback(false);
     device.setDevStatusCallbackFunc({}, nullptr);
 }
 

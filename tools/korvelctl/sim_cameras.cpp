@@ -89,8 +89,8 @@ public:
                 break;
             }
             auto helper = std::make_shared<camsim::UpgradeSystemHelper>(camera, system);
-            auto replug = std::make_unique<camsim::RebootReplug>(platform_, camera, system, helper, kRebootMs,
-                                                                 L"ZELVIX camsim " + std::to_wstring(i + 1));
+            auto replug =
+                std::make_unique<camsim::RebootReplug>(platform_, camera, system, helper, kRebootMs);
             usb_.push_back({camera, std::move(system), std::move(replug)});
             cameras_.push_back(std::move(camera));
         }
