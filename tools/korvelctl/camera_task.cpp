@@ -169,6 +169,7 @@ TaskResult followTask(RunContext& ctx, TaskKind kind, const std::string& what, T
     AbandonQuestion question(what);
     TaskResult result;
     const auto start = SteadyClock::now();
+    view.start();
     auto elapsed = [&] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); };
     auto abandon = [&] {
         view.finishLine();

@@ -16,6 +16,7 @@
 #include "korvelctl/exit_cleanup.h"
 #include "korvelctl/sim_firmware.h"
 #include "sim/camera.h"
+#include "sim/camera_file_service.h"
 #include "sim/camera_mdns.h"
 #include "sim/event_query.h"
 #include "sim/loopback.h"
@@ -36,6 +37,14 @@ constexpr auto kReportStep = std::chrono::milliseconds(250);
 constexpr unsigned kTicksPerLifeStep = 4; // one life step a second
 // How long a rebooting camera stays off the bus (library time).
 constexpr long long kRebootMs = 3000;
+
+// What a simulated camera has logged since it started.
+std::vector<uint8_t> cameraLog(int index) {
+    const std::string name = "camsim-" + std::to_string(index);
+    const std::string text = name + " boot: main system 1.2.3.4\n" + name + " ai: tracking ready\n" + name +
+                             " uvc: streaming 1280x720 mjpeg\n";
+    return {text.begin(), text.end()};
+}
 
 // A USB camera with an upgrade system over a sandbox of its own, holding the firmware it came with: it leaves
 // the bus when it reboots and comes back in its new program, so that a whole upgrade can run against it.
@@ -85,6 +94,14 @@ public:
             if (firmware.bytes.empty() ||
                 !system->fs().write("/app/firmware/installed.bin", firmware.bytes)) {
                 error = "cannot write the firmware of simulated camera " + std::to_string(i + 1);
+                ok_ = false;
+                break;
+            }
+            // It keeps logs, which it packs into an archive when the host asks for them.
+            camera->setFileService(std::make_shared<camsim::CameraFileService>(
+                camsim::FirmwareProgram::MainSystem, root.string()));
+            if (!system->fs().write("/log/messages", cameraLog(i + 1))) {
+                error = "cannot write the logs of simulated camera " + std::to_string(i + 1);
                 ok_ = false;
                 break;
             }

@@ -116,6 +116,18 @@ void ProgressView::report(int progress, int errorClass, double elapsed) {
     out_.streamLine({}, line);
 }
 
+void ProgressView::start() {
+    if (style_ == Style::Json) return;
+    lastPhase_ = taskPhase(kind_, 0);
+    if (style_ == Style::Bar) {
+        out_.redraw(barText(0));
+        drawn_ = true;
+    } else {
+        out_.streamLine({}, "  0%  " + lastPhase_ + "  (0.0 s)");
+        lastLine_ = 0;
+    }
+}
+
 void ProgressView::tick(double elapsed) {
     if (style_ == Style::Bar && drawn_) out_.redraw(barText(elapsed));
 }

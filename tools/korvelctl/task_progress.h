@@ -23,6 +23,9 @@ public:
     // The style for stdout: Json with --json, Bar on a terminal, Lines otherwise.
     static Style styleFor(const Output& out);
 
+    // Shows the task under way before its first report (not in JSON, which carries the library's reports
+    // only).
+    void start();
     // One progress report (the value and the library's error class) at `elapsed` seconds since the start.
     void report(int progress, int errorClass, double elapsed);
     // Redraws the bar with the time moving on (Bar only).
