@@ -43,7 +43,7 @@ TEST(KorvelctlResource, MaskAndLoopComeBackAsSentAndTheThumbnailIsTheCamerasOwn)
     EXPECT_EQ(readBytes(dir.file("loop-back.mp4")), loop);
     EXPECT_EQ(readBytes(dir.file("thumb.jpg")), camsim::ResourceStore::thumbnailOf(mask));
     // The upload's progress on the way, tenths of the file.
-    EXPECT_NE(r.out.find("50%"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sending mask image of slot 2: 50%"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sent " + maskPath + " as the mask image of slot 2"), std::string::npos) << r.out;
 }
 

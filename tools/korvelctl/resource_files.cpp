@@ -170,12 +170,19 @@ ExitCode upload(RunContext& ctx, Device& device, const Request& r) {
     const auto deadline = std::chrono::steady_clock::now() + kFileWait;
     int value = 0;
     bool ended = false;
+    bool redrawn = false;
     while (!ended && reports->next(value, deadline)) {
         ended = value == 100 || value < 0;
-        if (!ended && !ctx.out.json()) ctx.out.streamLine({}, std::to_string(value) + "%");
-        if (!ended && ctx.out.json())
+        if (ended) break;
+        const std::string line = "sending " + what + ": " + std::to_string(value) + "%";
+        if (ctx.out.json())
             ctx.out.streamLine(Json{{"event", "progress"}, {"progress", value}}, {});
+        else if ((redrawn = ctx.out.isTerminal()))
+            ctx.out.redraw(line);
+        else
+            ctx.out.streamLine({}, line);
     }
+    if (redrawn) ctx.out.endRedraw();
     device.setFileUploadCallback({}, nullptr);
     if (!ended) {
         if (interrupted()) return ctx.out.fail(kExitFailed, "interrupted while sending the " + what);
