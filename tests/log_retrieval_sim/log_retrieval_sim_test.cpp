@@ -246,5 +246,51 @@ TEST(LogRetrievalSim, MtpCameraPacksItsLogsBeforeItsRebootAndTheArchiveIsCopiedF
     Clock::setTimeScaleForTesting(kTimeScale);
 }
 
+// A camera whose log folder is gone packs no archive: the task brings it back into its main system, reports
+// the failure and leaves nothing in the log directory, on either link.
+TEST(LogRetrievalSim, WithoutALogFolderNoArchiveIsMadeAndTheCameraIsRebootedIntoItsMainSystem) {
+    {
+        SCOPED_TRACE("usb");
+        TempDir cameraRoot, logDir;
+        auto camera = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(3, 24, camsim::Link::Usb));
+        auto system = std::make_shared<camsim::UpgradeSystem>(cameraRoot.path().string());
+        auto helper = std::make_shared<camsim::UpgradeSystemHelper>(camera, system);
+        system->setMode(camsim::CameraMode::MainSystem);
+        std::filesystem::remove_all(cameraRoot.path() / "log");
+        const std::string sn = camera->config().serial;
+        Devices& devices = g_registry->devices();
+        auto replug =
+            std::make_unique<camsim::RebootReplug>(g_registry->sim, camera, system, helper, kReplugDelayMs);
+        ASSERT_TRUE(eventually([&] { return devices.getDevBySn(sn) != nullptr; }, std::chrono::seconds(20)));
+        LogCapture log;
+        EXPECT_EQ(retrieveLog(sn, logDir.dir()), (std::vector<std::pair<int, int>>{{-3, 0}}));
+        EXPECT_TRUE(log.contains("get log file size failed"));
+        EXPECT_TRUE(eventually([&] { return replug->reboots() == 2; }));
+        EXPECT_EQ(system->mode(), camsim::CameraMode::MainSystem);
+        EXPECT_TRUE(filesIn(logDir.path()).empty());
+        replug.reset();
+    }
+    {
+        SCOPED_TRACE("mtp");
+        Clock::setTimeScaleForTesting(kMtpTimeScale);
+        TempDir cameraRoot, logDir;
+        camsim::CameraConfig config = camsim::makeCameraConfig(2, 25, camsim::Link::Mtp);
+        config.ugProgramVer = 0x01060101;
+        Devices& devices = g_registry->devices();
+        auto replug = std::make_unique<camsim::MtpRebootReplug>(g_registry->sim, config,
+                                                                cameraRoot.path().string(), kReplugDelayMs);
+        std::filesystem::remove_all(cameraRoot.path() / "log");
+        ASSERT_TRUE(eventually([&] { return devices.getDevBySn(config.serial) != nullptr; },
+                               std::chrono::seconds(20)));
+        EXPECT_EQ(retrieveLog(config.serial, logDir.dir()), (std::vector<std::pair<int, int>>{{-3, 0}}));
+        EXPECT_EQ(replug->mainFiles().archivesPacked(), 0);
+        EXPECT_TRUE(eventually([&] { return replug->reboots() == 2; }));
+        EXPECT_EQ(replug->running(), camsim::FirmwareProgram::MainSystem);
+        EXPECT_TRUE(filesIn(logDir.path()).empty());
+        replug.reset();
+        Clock::setTimeScaleForTesting(kTimeScale);
+    }
+}
+
 } // namespace
 } // namespace korvel::test
