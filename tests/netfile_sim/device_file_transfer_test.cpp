@@ -37,9 +37,14 @@ std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
 TEST(DeviceNetworkFiles, UploadToANetworkCameraArrivesWholeWithProgress) {
     auto rig = test::startedRig(test::SimLink::Net, 3);
     ASSERT_TRUE(rig);
-    test::TempDir root, host;
+    test::TempDir root, host, cameraRoot;
     test::FtpServer server(KORVEL_FTP_SERVER_SCRIPT, rig->device->devIp(), root.dir());
     if (!server.ready()) GTEST_SKIP() << "cannot run an FTP server on port 21 (needs root)";
+    // The camera's FTP service shows its SD card while it is on for an upload.
+    auto service = std::make_shared<camsim::CameraFileService>(camsim::FirmwareProgram::MainSystem,
+                                                               cameraRoot.path().string(), root.path());
+    rig->camera->setFileService(service);
+    const std::string onCard = cameraRoot.write("app/sd/clip0.mp4", randomBytes(100, 5));
     const std::vector<uint8_t> data = randomBytes(2 * 1024 * 1024 + 5, 3);
     const std::string path = host.write("update.bin", data);
 
@@ -60,9 +65,19 @@ TEST(DeviceNetworkFiles, UploadToANetworkCameraArrivesWholeWithProgress) {
         },
         std::chrono::seconds(20)));
     EXPECT_EQ(test::TempDir::read(root.file("update.bin")), data);
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(reports.back(), 100);
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(reports.back(), 100);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    }
+    // Switched off after the transfer: the file is on the SD card under its own name, and the card's files
+    // are no longer served.
+    ASSERT_TRUE(test::eventually([&] { return service->ftpSettings().size() == 2; }));
+    EXPECT_EQ(service->ftpSettings(), (std::vector<camsim::FtpSetting>{{true, true, 1}, {false, false, 1}}));
+    EXPECT_EQ(test::TempDir::read(cameraRoot.file("app/sd/update.bin")), data);
+    EXPECT_FALSE(std::filesystem::exists(cameraRoot.file("app/sd/Dev_Firmware.bin")));
+    EXPECT_FALSE(std::filesystem::exists(root.file("clip0.mp4")));
+    EXPECT_TRUE(std::filesystem::exists(onCard));
 }
 
 // What the camera's logs hold before the host asks for them.
