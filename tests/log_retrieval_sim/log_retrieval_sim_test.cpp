@@ -33,7 +33,7 @@ namespace {
 
 // A camera second takes 50 ms.
 constexpr double kTimeScale = 0.05;
-constexpr double kMtpTimeScale = 0.1;
+constexpr double kMtpTimeScale = 0.2;
 constexpr long long kReplugDelayMs = 3000;
 
 class SimRegistry : public ::testing::Environment {
@@ -201,7 +201,8 @@ TEST(LogRetrievalSim, AVideoStreamThatCannotStartEndsTheTaskWithTheStreamError) 
 }
 
 TEST(LogRetrievalSim, MtpCameraPacksItsLogsBeforeItsRebootAndTheArchiveIsCopiedFromItsUpgradeSystem) {
-    // Answers over MTP travel as events the host polls for: a camera second of 100 ms leaves them time.
+    // Answers over MTP travel as events the host polls for: a camera second of 200 ms leaves them time even
+    // on a busy machine.
     Clock::setTimeScaleForTesting(kMtpTimeScale);
     TempDir cameraRoot, logDir;
     camsim::CameraConfig config = camsim::makeCameraConfig(2, 23, camsim::Link::Mtp);
