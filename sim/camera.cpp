@@ -140,7 +140,7 @@ void Camera::receiveFromHost(const uint8_t* data, size_t len, std::optional<Host
     }
     changed_.notify_all();
     runHooksAfterUnlock(std::move(shell), std::move(shellHook), mode, std::move(modeHook));
-    enqueue(std::move(replies), delay);
+    enqueue(std::move(replies), delay, true);
 }
 
 std::vector<std::vector<uint8_t>> Camera::handleLocked(const uint8_t* data, size_t len) {
@@ -387,13 +387,38 @@ void Camera::applyReplyFaults(const ReceivedFrame& rec, std::vector<std::vector<
 
 // ---- outbox ---------------------------------------------------------------------------------------------
 
-void Camera::enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay) {
+void Camera::enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay, bool replies) {
     if (frames.empty()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto due = korvel::Clock::now() + delay;
-        for (auto& frame : frames)
-            outbox_.push_back(Outgoing{due, std::move(frame)});
+        const auto now = korvel::Clock::now();
+        const auto due = now + delay;
+        // Frames held back by the reorder fault wait behind what comes now and leave right after it.
+        const auto firstHeld =
+            std::find_if(outbox_.begin(), outbox_.end(), [](const Outgoing& o) { return o.held; });
+        const auto heldIndex = firstHeld - outbox_.begin();
+        std::vector<Outgoing> fresh;
+        std::vector<Outgoing> nowHeld;
+        for (auto& frame : frames) {
+            if (replies && faults_.reorderAnswers > 0) {
+                --faults_.reorderAnswers;
+                nowHeld.push_back(Outgoing{std::max(due, now + faults_.reorderHold), std::move(frame), true});
+            } else {
+                fresh.push_back(Outgoing{due, std::move(frame)});
+            }
+        }
+        outbox_.insert(outbox_.begin() + heldIndex, std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+        if (!fresh.empty()) {
+            for (auto it = outbox_.begin() + heldIndex + static_cast<long>(fresh.size()); it != outbox_.end();
+                 ++it) {
+                if (!it->held) continue;
+                it->held = false;
+                it->due = due;
+            }
+        }
+        for (auto& o : nowHeld)
+            outbox_.push_back(std::move(o));
     }
     std::lock_guard<std::mutex> lock(listenerMutex_);
     if (outboxListener_) outboxListener_();

@@ -111,6 +111,9 @@ public:
     bool sendApStatus(); // the configured access-point block
     bool sendApStatus(const ApStatus& ap);
     bool sendNetDisconnect();
+    // A flood of `count` frames no camera should send, made from `seed`: random bytes, frames with a bad
+    // check, a wrong start byte or a false length, cut short, far too long, and empty datagrams.
+    void sendGarbage(int count, uint32_t seed);
     bool sendHeartbeatReply();
     bool sendConnEvent(uint8_t event);
 
@@ -186,6 +189,7 @@ private:
     struct Outgoing {
         korvel::Clock::time_point due;
         std::vector<uint8_t> bytes;
+        bool held = false; // a reply the next frame overtakes (Faults::reorderAnswers)
     };
 
     // All of these run with mutex_ held.
@@ -214,7 +218,9 @@ private:
     // Sleeps for the slow-camera fault on the resource selectors (takes and releases the lock itself).
     void resourceDelay(uint8_t selector);
     void recordXu(bool set, uint8_t selector, const korvel::platform::XuBlock& block, int result);
-    void enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay);
+    // `replies`: answers to a host frame, which the reorder fault may hold back.
+    void enqueue(std::vector<std::vector<uint8_t>> frames, korvel::Clock::duration delay,
+                 bool replies = false);
     std::optional<std::vector<uint8_t>> takeDueLocked();
     void record(ReceivedFrame frame);
     void handlePresetBlock(const korvel::platform::XuBlock& block);

@@ -2,6 +2,8 @@
 #include "sim/answer_layouts.h"
 #include "sim/camera.h"
 
+#include <random>
+
 #include "korvel/base/bytes.h"
 
 namespace camsim {
@@ -12,6 +14,52 @@ std::vector<uint8_t> codeWithData(uint32_t code, const std::vector<uint8_t>& dat
 }
 
 } // namespace
+
+void Camera::sendGarbage(int count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto randomBytes = [&](size_t n) {
+        std::vector<uint8_t> bytes(n);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(rng());
+        return bytes;
+    };
+    std::vector<uint8_t> model;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const WireKey key = wireKey(Command::RouteHeartbeat, v3()).value_or(WireKey{1, 1});
+        model = oneWayFrame(key, static_cast<uint8_t>(std::max(wireNode(Node::Route, v3()), 0)),
+                            randomBytes(rng() % 16));
+    }
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> frame;
+        switch (rng() % 6) {
+        case 0: // noise
+            frame = randomBytes(1 + rng() % 1500);
+            break;
+        case 1: { // one byte changed after the checks were made
+            frame = model;
+            frame[rng() % frame.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+            break;
+        }
+        case 2: // a wrong start byte
+            frame = model;
+            frame[0] ^= static_cast<uint8_t>(1 + rng() % 255);
+            break;
+        case 3: // cut short
+            frame.assign(model.begin(), model.begin() + static_cast<long>(rng() % model.size()));
+            break;
+        case 4: // far too long, with a start byte
+            frame = randomBytes(2000 + rng() % 2000);
+            frame[0] = model[0];
+            break;
+        default: // empty
+            break;
+        }
+        frames.push_back(std::move(frame));
+    }
+    enqueue(std::move(frames), korvel::Clock::duration::zero());
+}
 
 void Camera::sendUnsolicited(int wireSet, int wireId, const std::vector<uint8_t>& payload) {
     const WireKey key{wireSet, wireId};

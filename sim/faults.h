@@ -25,6 +25,10 @@ struct Faults {
     bool duplicateAnswers = false;
     // Every reply has its last byte inverted, so that its CRC no longer matches.
     bool corruptAnswers = false;
+    // The next N replies are held back until the camera sends another frame, which overtakes them (or, when
+    // none comes, until reorderHold has passed).
+    int reorderAnswers = 0;
+    std::chrono::milliseconds reorderHold{200};
     // Wire (set, id) the camera never answers (one-way frames to them are not stored either).
     std::set<std::pair<int, int>> ignore;
     // Wire (set, id) whose requests are answered with the error bit (V3) and no payload; a V2 camera, which

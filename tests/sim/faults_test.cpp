@@ -1,9 +1,13 @@
 // Each injected fault does what it says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host_frames.h"
 #include "korvel/base/clock.h"
+#include "korvel/protocol/frame_codec.h"
 #include "sim/camera.h"
+#include "sim/camera_config.h"
 
 using namespace camsim;
 using namespace camsim::test;
@@ -116,4 +120,60 @@ TEST(CameraFaults, LostVideoFramesNeverArrive) {
     cam.queueVideoFrame({2});
     EXPECT_EQ(cam.waitVideoFrame(std::chrono::milliseconds(100)), (std::vector<uint8_t>{2}));
     EXPECT_FALSE(cam.waitVideoFrame(std::chrono::milliseconds(1)));
+}
+
+TEST(CameraFaults, HeldAnswerIsOvertakenByTheNextFrameOrLeavesAfterItsHold) {
+    korvel::Clock::setTimeScaleForTesting(0.01);
+    Camera cam(CameraConfig{});
+    cam.editFaults([](Faults& f) { f.reorderAnswers = 1; });
+    const auto first = hostV3(HostV3().set(8).id(16).seq(41));
+    const auto second = hostV3(HostV3().set(8).id(16).seq(42));
+    cam.receiveFromHost(first.data(), first.size());
+    EXPECT_FALSE(cam.takeFrameForHost()) << "held back";
+    cam.receiveFromHost(second.data(), second.size());
+    std::vector<uint16_t> order;
+    while (auto frame = cam.takeFrameForHost())
+        order.push_back(readV3(*frame).seq);
+    EXPECT_EQ(order, (std::vector<uint16_t>{42, 41}));
+
+    // Nothing comes after it: the held answer leaves once its hold has passed.
+    cam.editFaults([](Faults& f) { f.reorderAnswers = 1; });
+    cam.receiveFromHost(first.data(), first.size());
+    EXPECT_FALSE(cam.takeFrameForHost());
+    ASSERT_TRUE(cam.nextFrameDue());
+    korvel::Clock::sleepFor(*cam.nextFrameDue() - korvel::Clock::now() + std::chrono::milliseconds(10));
+    const auto late = cam.takeFrameForHost();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(readV3(*late).seq, 41);
+    korvel::Clock::setTimeScaleForTesting(1.0);
+}
+
+TEST(CameraFaults, GarbageNeverPassesForAFrame) {
+    struct Case {
+        int productType;
+        Link link;
+        uint32_t protoVer;
+        uint32_t linkMode;
+    };
+    const Case cases[] = {{3, Link::Network, korvel::kProtoV3, korvel::kLinkNetwork},
+                          {3, Link::Usb, korvel::kProtoV3, korvel::kLinkUsbVideo},
+                          {0, Link::Usb, 2, korvel::kLinkUsbVideo}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.productType);
+        Camera cam(makeCameraConfig(c.productType, 1, c.link));
+        cam.sendGarbage(600, 7);
+        int frames = 0, empty = 0;
+        while (auto frame = cam.takeFrameForHost()) {
+            ++frames;
+            if (frame->empty()) ++empty;
+            korvel::DevMsg msg;
+            msg.linkMode = c.linkMode;
+            std::vector<uint8_t> buf = *frame;
+            buf.resize(std::max<size_t>(buf.size(), 1));
+            ASSERT_NE(korvel::decodeFrame(c.protoVer, buf.data(), frame->size(), &msg), korvel::kFrameOk)
+                << "garbage frame " << frames << " decoded";
+        }
+        EXPECT_EQ(frames, 600);
+        EXPECT_GT(empty, 0);
+    }
 }

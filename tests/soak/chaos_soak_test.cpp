@@ -1,12 +1,17 @@
 // Chaos soak: many simulated cameras (network cameras on loopback, USB cameras on camsim's platform)
-// misbehave at random while application threads call getters, setters and callback getters on random cameras
-// and one thread sets and clears the device-changed callback. Checks no call hangs, every call returns a
-// documented result, no callback fires twice, the registry converges to exactly the cameras present once the
-// faults stop, and threads and memory come back to their starting level once the cameras leave.
+// misbehave at random (answers dropped, delayed, duplicated, corrupted and reordered, garbage floods, error
+// bits, extension-unit failures, heartbeats that stop, disconnect notices, USB cameras unplugged) while
+// application threads call getters, setters and callback getters on random cameras, one thread sends mask
+// images to the USB cameras and fetches them back, and one thread sets and clears the device-changed
+// callback. Checks no call hangs, every call and transfer returns a documented result, no callback fires
+// twice, the files on both sides match what each transfer reported, the registry converges to exactly the
+// cameras present once the faults stop, and threads and memory come back to their starting level once the
+// cameras leave.
 //
-// Knobs (environment): KORVEL_SOAK_SECONDS (chaos phase, default 20), KORVEL_SOAK_NET (network cameras,
+// Knobs (environment): KORVEL_SOAK_SECONDS (chaos phase, default 12), KORVEL_SOAK_NET (network cameras,
 // default 12), KORVEL_SOAK_USB (USB cameras, default 4), KORVEL_SOAK_THREADS (application threads, default
-// 4), KORVEL_SOAK_SEED (random seed, default from the clock; printed).
+// 4), KORVEL_SOAK_SEED (random seed, default from the clock; printed). The full scale is 50 network and 8 USB
+// cameras with 8 threads.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,6 +41,7 @@
 #include "sim/sim_platform.h"
 #include "sim/status_report.h"
 #include "sim_support/device_rig.h"
+#include "soak/resource_traffic.h"
 #include "support/log_capture.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -117,6 +123,8 @@ struct Figures {
     std::atomic<long> faults{0};
     std::atomic<long> unplugs{0};
     std::atomic<long> heartbeatStops{0};
+    std::atomic<long> garbageFloods{0};
+    std::atomic<long> disconnects{0};
     std::atomic<long> callbackFlips{0};
     std::atomic<long> notices{0};
 };
@@ -144,8 +152,25 @@ protected:
 // request waiting out its time-out; library time runs fast here, so this is a wide margin.
 constexpr std::chrono::seconds kCallBound{20};
 
+// Library time runs twenty times faster than real time here, so the registry's default heartbeat limit (6 s)
+// would be 0.3 s of real time: a loaded machine or ThreadSanitizer holding a loop thread back that long would
+// drop a healthy camera. The limit is set to this much real time instead; cameras still leave at once on a
+// disconnect notice.
+constexpr std::chrono::seconds kRealHeartbeatLimit{3};
+
+// The registry's own pace, in library time: a scan every five detection passes of a second, each direct
+// camera asked twice for 1.5 s at most, a new camera's start-up and status waits. Convergence is allowed this
+// many scans (in real time, at the test's scale) on top of a fixed margin for a slow machine.
+constexpr std::chrono::seconds kLibraryScanCycle{5 + 3};
+constexpr int kConvergenceScans = 40;
+
+std::chrono::seconds realTimeOf(std::chrono::seconds library, int scans) {
+    const double seconds = static_cast<double>(library.count()) * scans * test::kDeviceTestTimeScale;
+    return std::chrono::seconds(60 + static_cast<long>(seconds));
+}
+
 TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
-    const int seconds = envInt("KORVEL_SOAK_SECONDS", 20);
+    const int seconds = envInt("KORVEL_SOAK_SECONDS", 12);
     const int netCount = envInt("KORVEL_SOAK_NET", 12);
     const int usbCount = envInt("KORVEL_SOAK_USB", 4);
     const int appThreads = envInt("KORVEL_SOAK_THREADS", 4);
@@ -161,6 +186,7 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
     const long threadsAtStart = procStatus("Threads");
     const long rssAtStart = procStatus("VmRSS");
     Figures fig;
+    double convergedIn = -1;
     std::deque<Request> requests; // kept to the end: late callbacks still find their record
     std::mutex requestsMutex;
 
@@ -201,6 +227,9 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
         DevicesPrivate::Parts parts;
         parts.host = [s = sim] { return std::static_pointer_cast<platform::Platform>(s); };
         auto registry = std::make_unique<DevicesPrivate>(std::move(parts));
+        registry->setHeartbeatIntervalMs(
+            static_cast<int>(std::chrono::duration<double, std::milli>(kRealHeartbeatLimit).count() /
+                             test::kDeviceTestTimeScale));
         registry->start();
         for (auto& n : net)
             EXPECT_EQ(registry->addNetworkCamera(n->address), 0) << n->address;
@@ -211,8 +240,18 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                 sns.insert(d->devSn().substr(1));
             return sns;
         };
-        ASSERT_TRUE(eventually([&] { return present() == expected; }, std::chrono::seconds(60)))
+        const auto convergenceBound = realTimeOf(kLibraryScanCycle, kConvergenceScans);
+        ASSERT_TRUE(eventually([&] { return present() == expected; }, convergenceBound))
             << present().size() << " of " << expected.size() << " cameras joined";
+
+        // Mask images to and from the USB cameras.
+        test::ResourceTraffic transfers(
+            [&](const Device& device) -> std::shared_ptr<camsim::Camera> {
+                for (auto& u : usb)
+                    if (u.camera->config().serial.substr(1) == device.devSn().substr(1)) return u.camera;
+                return nullptr;
+            },
+            seed + 3000);
 
         // Watchdog over the application threads' calls.
         std::vector<CallSlot> slots(appThreads);
@@ -321,6 +360,14 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                 }
             });
 
+        std::thread transferThread([&] {
+            while (chaos) {
+                for (const auto& device : registry->devices.snapshot())
+                    if (device->devMode() == Device::DevModeUvc) transfers.startOne(device);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+
         std::thread callbackFlipper([&] {
             std::mt19937 rng(seed + 1000);
             while (chaos) {
@@ -340,7 +387,7 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                 if (toUsb) {
                     std::lock_guard lock(usbMutex);
                     UsbCamera& u = usb[rng() % usb.size()];
-                    const int kind = static_cast<int>(rng() % 4);
+                    const int kind = static_cast<int>(rng() % 6);
                     if (kind == 0) {
                         if (u.path.empty())
                             u.path = sim->plugUsb(u.camera);
@@ -349,13 +396,20 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                             u.path.clear();
                             ++fig.unplugs;
                         }
+                    } else if (kind == 4) {
+                        u.camera->sendGarbage(1 + static_cast<int>(rng() % 8), rng());
+                        ++fig.garbageFloods;
                     } else {
                         const int count = 1 + static_cast<int>(rng() % 3);
                         const int code = (kind == 1) ? platform::kErrFailed : platform::kErrNotConnected;
                         u.camera->editFaults([&](camsim::Faults& f) {
-                            if (kind == 3)
+                            if (kind == 3) {
                                 f.refuseStatusReads = count;
-                            else {
+                            } else if (kind == 5) {
+                                f.reorderAnswers = count;
+                                f.resourceXuFailures = count;
+                                f.resourceXuFailureCode = code;
+                            } else {
                                 f.xuFailures = count;
                                 f.xuFailureCode = code;
                             }
@@ -363,9 +417,19 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                     }
                 } else {
                     NetCamera& n = *net[rng() % net.size()];
-                    const int kind = static_cast<int>(rng() % 8);
+                    const int kind = static_cast<int>(rng() % 11);
                     const int amount = static_cast<int>(rng() % 4);
                     if (kind == 7) ++fig.heartbeatStops;
+                    if (kind == 8) {
+                        // A flood of datagrams no camera should send, some of them far too long or empty.
+                        n.camera->sendGarbage(10 + static_cast<int>(rng() % 200), rng());
+                        ++fig.garbageFloods;
+                    } else if (kind == 9 && rng() % 8 == 0) {
+                        // The camera says the connection is gone: the next scan drops it, a later one adds
+                        // it back.
+                        n.camera->sendNetDisconnect();
+                        ++fig.disconnects;
+                    }
                     n.camera->editFaults([&](camsim::Faults& f) {
                         switch (kind) {
                         case 0:
@@ -391,8 +455,13 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                         case 6:
                             f.loseVideoFrames = amount;
                             break;
-                        default:
+                        case 7:
                             f.stopHeartbeat = !f.stopHeartbeat;
+                            break;
+                        case 10:
+                            f.reorderAnswers = 1 + amount;
+                            break;
+                        default:
                             break;
                         }
                     });
@@ -405,6 +474,7 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         chaos = false;
         injector.join();
+        transferThread.join();
         callbackFlipper.join();
         for (auto& w : workers)
             w.join();
@@ -420,8 +490,17 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
             }
         }
         registry->notifier.setCallback(nullptr, nullptr);
-        EXPECT_TRUE(eventually([&] { return present() == expected; }, std::chrono::seconds(120)))
+        const auto quietSince = SteadyClock::now();
+        EXPECT_TRUE(eventually([&] { return present() == expected; }, convergenceBound))
             << "registry holds " << present().size() << " of " << expected.size() << " cameras";
+        convergedIn = std::chrono::duration<double>(SteadyClock::now() - quietSince).count();
+
+        // Without faults, a mask image makes the round trip to every USB camera unchanged.
+        for (const auto& device : registry->devices.snapshot())
+            if (device->devMode() == Device::DevModeUvc) {
+                EXPECT_TRUE(transfers.roundTrip(device, std::chrono::seconds(60)))
+                    << "round trip to " << device->devSn();
+            }
 
         // With no faults every callback request sent now is answered exactly once.
         std::vector<Request*> quiet;
@@ -452,6 +531,8 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                 if (r.queued && r.fired == 0 && device && listed.count(device.get())) ++stranded;
             }
             EXPECT_EQ(stranded, 0) << "queued callbacks never fired on devices still listed";
+            EXPECT_EQ(transfers.unfinished({listed.begin(), listed.end()}), 0)
+                << "transfer requests never ended on devices still listed";
         }
 
         stopWatchdog = true;
@@ -481,6 +562,18 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
         net.clear();
         usb.clear();
 
+        const test::TransferFigures& tf = transfers.figures();
+        EXPECT_EQ(tf.undocumented, 0) << "transfers reported results other than the documented ones";
+        EXPECT_EQ(tf.endedTwice, 0) << "transfers ended more than once";
+        EXPECT_EQ(tf.wrongContent, 0) << "files differ from what their transfers reported";
+        std::printf(
+            "soak: transfers: uploads %ld (done %ld, failed %ld), downloads %ld (fetched %ld, already "
+            "equal %ld, nothing %ld, failed %ld, other kind %ld, bad name %ld), undocumented %ld\n",
+            tf.uploads.load(), tf.uploadsDone.load(), tf.uploadsFailed.load(), tf.downloads.load(),
+            tf.downloadResults[0].load(), tf.downloadResults[1].load(), tf.downloadResults[2].load(),
+            tf.downloadResults[3].load(), tf.downloadResults[4].load(), tf.downloadResults[5].load(),
+            tf.undocumented.load());
+
         std::lock_guard lock(requestsMutex);
         for (const Request& r : requests) {
             fig.callbacks += r.fired;
@@ -508,10 +601,11 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
                 fig.asyncSent.load(), fig.callbacks.load(), fig.doubleCallbacks.load(),
                 fig.neverFired.load());
     std::printf(
-        "soak: faults injected %ld (USB unplugs %ld, heartbeat stops/returns %ld), callback flips %ld, "
-        "notices %ld\n",
-        fig.faults.load(), fig.unplugs.load(), fig.heartbeatStops.load(), fig.callbackFlips.load(),
-        fig.notices.load());
+        "soak: faults injected %ld (USB unplugs %ld, heartbeat stops/returns %ld, garbage floods %ld, "
+        "disconnect notices %ld), callback flips %ld, notices %ld; converged %.1f s after the faults "
+        "stopped\n",
+        fig.faults.load(), fig.unplugs.load(), fig.heartbeatStops.load(), fig.garbageFloods.load(),
+        fig.disconnects.load(), fig.callbackFlips.load(), fig.notices.load(), convergedIn);
     std::printf(
         "soak: threads %ld at start, %ld at end; memory %ld kB at start, %ld kB at end, peak %ld kB\n",
         threadsAtStart, procStatus("Threads"), rssAtStart, rssAtEnd, peak);
