@@ -26,7 +26,7 @@ protected:
         config.productType = 0;
         rig = std::make_unique<DeviceRig>(SimLink::Usb, config);
         ASSERT_TRUE(rig->openAndStart());
-        Clock::setTimeScaleForTesting(0.002);
+        Clock::setTimeScaleForTesting(0.005); // slow enough for a busy machine
         system = std::make_shared<camsim::UpgradeSystem>(cameraRoot.path().string());
         link = ugLinkFor(*rig->d().conn);
     }

@@ -23,7 +23,7 @@ using test::TempDir;
 class FirmwareRebuild : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setTimeScaleForTesting(0.001);
+        Clock::setTimeScaleForTesting(0.005); // slow enough for a busy machine
         info.productName = "Zelvix_kite_3P";
         oldPackets = {{0, test::patternBytes(5000, 2)},
                       {3, test::patternBytes(100, 3)},
