@@ -107,6 +107,24 @@ bool Camera::fileServiceTakes(Command command, const std::vector<uint8_t>& paylo
     return !fileService_ || fileService_->take(command, payload);
 }
 
+void Camera::setRunningFirmware(std::optional<uint32_t> version, std::optional<uint8_t> sysTypeByte) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    runningVersion_ = version;
+    runningSysType_ = sysTypeByte;
+}
+
+std::vector<uint8_t> Camera::devInfoAnswer() const {
+    if (cfg_.devInfo.empty())
+        return makeDevInfo(cfg_.productType, runningVersion_.value_or(cfg_.firmwareVersion), cfg_.uuid,
+                           runningSysType_.value_or(0));
+    // A configured answer keeps its other bytes: only the version (4-7) and the system type (32) follow the
+    // booted program.
+    std::vector<uint8_t> info = cfg_.devInfo;
+    if (runningVersion_ && info.size() >= 8) korvel::putLe32(info.data() + 4, *runningVersion_);
+    if (runningSysType_ && info.size() > 32) info[32] = *runningSysType_;
+    return info;
+}
+
 void Camera::runHooksAfterUnlock(std::vector<std::string> shell,
                                  std::function<void(const std::string&)> shellHook,
                                  std::optional<uint8_t> mode, std::function<void(uint8_t)> modeHook) {
@@ -251,12 +269,11 @@ std::optional<Camera::Answer> Camera::answerRequest(const HostFrame& f) {
 std::optional<Camera::Answer> Camera::builtInAnswer(Command command, const HostFrame& f) {
     switch (command) {
     case Command::DevVersion:
-        return Answer{u32Payload(cfg_.firmwareVersion)};
+        return Answer{u32Payload(runningVersion_.value_or(cfg_.firmwareVersion))};
     case Command::DevUuid:
         return Answer{std::vector<uint8_t>(cfg_.uuid.begin(), cfg_.uuid.end())};
     case Command::DevInfo:
-        return Answer{cfg_.devInfo.empty() ? makeDevInfo(cfg_.productType, cfg_.firmwareVersion, cfg_.uuid)
-                                           : cfg_.devInfo};
+        return Answer{devInfoAnswer()};
     case Command::DevSerial:
         return Answer{std::vector<uint8_t>(cfg_.serial.begin(), cfg_.serial.end())};
     case Command::UgProgramVer:
@@ -448,8 +465,20 @@ std::optional<korvel::Clock::time_point> Camera::nextFrameDue() const {
 }
 
 void Camera::setOutboxListener(std::function<void()> listener) {
+    setOutboxListener(std::move(listener), nullptr);
+}
+
+void Camera::setOutboxListener(std::function<void()> listener, const void* owner) {
     std::lock_guard<std::mutex> lock(listenerMutex_);
     outboxListener_ = std::move(listener);
+    outboxListenerOwner_ = owner;
+}
+
+void Camera::clearOutboxListener(const void* owner) {
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    if (outboxListenerOwner_ != owner) return;
+    outboxListener_ = nullptr;
+    outboxListenerOwner_ = nullptr;
 }
 
 std::optional<HostEndpoint> Camera::hostEndpoint() const {

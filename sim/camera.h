@@ -86,6 +86,10 @@ public:
     std::optional<korvel::Clock::time_point> nextFrameDue() const;
     // Called (without the camera's lock) whenever a frame enters the outbox.
     void setOutboxListener(std::function<void()> listener);
+    // As above, on behalf of `owner`; clearOutboxListener(owner) removes it only while it is still that
+    // owner's, so a transport that goes away after its successor took over leaves the successor's in place.
+    void setOutboxListener(std::function<void()> listener, const void* owner);
+    void clearOutboxListener(const void* owner);
     // Where the camera's frames go on the network: the last host that sent it a datagram.
     std::optional<HostEndpoint> hostEndpoint() const;
     // The token the camera accepts from the host (learned from its first frame or its registration).
@@ -185,6 +189,11 @@ public:
     // The firmware part that acts on the log and file commands (null: they are only stored).
     void setFileService(std::shared_ptr<FileService> service);
 
+    // ---- what the camera booted ----
+    // The firmware version and system-type byte the identity answers carry (version and device information)
+    // once the camera booted a program other than the configured one; nullopt keeps the configured value.
+    void setRunningFirmware(std::optional<uint32_t> version, std::optional<uint8_t> sysTypeByte);
+
 private:
     struct Outgoing {
         korvel::Clock::time_point due;
@@ -249,6 +258,7 @@ private:
     std::deque<Outgoing> outbox_;
     std::mutex listenerMutex_; // held while the listener runs, so that clearing it waits for a call in flight
     std::function<void()> outboxListener_;
+    const void* outboxListenerOwner_ = nullptr;
     std::map<uint8_t, XuPreset> presets_;
     std::deque<HeldEvent> heldEvents_;
     std::optional<uint8_t> presetQuery_;
@@ -256,6 +266,9 @@ private:
     std::optional<StoredPreset> bootPosition_;
     bool buzzerEnabled_ = cfg_.buzzerEnabled;
     std::optional<uint8_t> requestedUpgradeMode_;
+    std::optional<uint32_t> runningVersion_;
+    std::optional<uint8_t> runningSysType_;
+    std::vector<uint8_t> devInfoAnswer() const;
     std::deque<std::vector<uint8_t>> videoFrames_;
     std::shared_ptr<UsbHelper> usbHelper_;
     std::function<void(const std::string&)> shellHook_;

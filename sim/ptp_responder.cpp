@@ -71,14 +71,17 @@ void putU32Array(korvel::ByteWriter& w, const std::vector<uint32_t>& values) {
 
 PtpResponder::PtpResponder(std::shared_ptr<Camera> camera, fs::path storageRoot)
     : camera_(std::move(camera)), root_(std::move(storageRoot)) {
-    camera_->setOutboxListener([this] {
-        { std::lock_guard<std::mutex> lock(mutex_); }
-        eventsChanged_.notify_all();
-    });
+    camera_->setOutboxListener(
+        [this] {
+            { std::lock_guard<std::mutex> lock(mutex_); }
+            eventsChanged_.notify_all();
+        },
+        this);
 }
 
 PtpResponder::~PtpResponder() {
-    camera_->setOutboxListener(nullptr);
+    // A camera plugged in again has a new responder by now; its listener stays.
+    camera_->clearOutboxListener(this);
 }
 
 uint16_t PtpResponder::handle(uint16_t opcode, const std::vector<uint32_t>& params,
@@ -307,6 +310,7 @@ uint16_t PtpResponder::sendObject(const std::vector<uint8_t>* data) {
     // The handle given at SendObjectInfo names the file from now on.
     handles_[target.rel] = target.handle;
     objects_[target.handle] = Object{target.rel, target.parent};
+    if (fileWritten_) fileWritten_(target.rel.generic_string());
     return kOk;
 }
 
@@ -349,6 +353,7 @@ uint16_t PtpResponder::setPropValue(const Params& p, const std::vector<uint8_t>*
     handles_.erase(o->rel);
     handles_[to] = p[0];
     objects_[p[0]] = Object{to, o->parent};
+    if (fileWritten_ && fs::is_regular_file(root_ / to, ec)) fileWritten_(to.generic_string());
     return kOk;
 }
 
@@ -421,6 +426,11 @@ void PtpResponder::dropSession() {
     std::lock_guard<std::mutex> lock(mutex_);
     session_ = 0;
     pending_.reset();
+}
+
+void PtpResponder::setFileWrittenHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fileWritten_ = std::move(hook);
 }
 
 void PtpResponder::setVendorQueriesFail(bool fail) {

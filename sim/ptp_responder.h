@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,9 @@ public:
     void setFileNamesWritable(bool writable);
     // The status message (a status report payload) answered to the status query; none: the query fails.
     void setStatusMessage(std::vector<uint8_t> message);
+    // Told the storage path (below the root) of every file the host finished writing or renamed, so that the
+    // camera's own programs can act on it. It runs under the responder's lock: it must not call back into it.
+    void setFileWrittenHook(std::function<void(const std::string&)> hook);
     // Queues raw vendor events (for event-assembly tests).
     void pushEvent(const korvel::platform::PtpEvent& event);
     std::vector<PtpUpload> uploads() const;
@@ -105,6 +109,7 @@ private:
     std::optional<std::vector<uint8_t>> statusMessage_;
     std::vector<PtpUpload> uploads_;
     std::vector<uint16_t> operations_;
+    std::function<void(const std::string&)> fileWritten_;
 };
 
 // The session the simulated platform hands the host: transactions go to the responder until the device is

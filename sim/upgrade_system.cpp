@@ -20,8 +20,8 @@ using korvel::UgBlock;
 constexpr size_t kMaxUpload = 64u << 20;
 constexpr size_t kMaxDecompressed = 256u << 20;
 constexpr uint8_t kShellMarker = 20;
-constexpr char kInstalledImage[] = "/app/firmware/installed.bin";
-constexpr char kInstalledUpgradeSystem[] = "/app/firmware/ugsys.bin";
+constexpr const char* kInstalledImage = kInstalledImageFile;
+constexpr const char* kInstalledUpgradeSystem = kInstalledUpgradeSystemFile;
 constexpr char kUpdaterFw[] = "/app/updater/fw";
 constexpr char kRenameArg[] = "/app/updater/fw ";
 constexpr char kLogDir[] = "/log";
@@ -258,11 +258,13 @@ int UpgradeSystem::renameLocked(const UgBlock& block) {
     std::memcpy(header.data(), image->data(), header.size());
     if (korvel::storedHdrCrc(header) != korvel::computeHdrCrc(header)) return -1;
     if (upgradeSystemNext_) {
-        // The updater renewed itself and boots into the new upgrade system, ready for the main image.
+        // The updater renewed itself and boots into the new upgrade system, ready for the main image, once
+        // the host said which link it comes back on (or it waited long enough).
         if (!fs_.write(kInstalledUpgradeSystem, *image)) return -1;
         fs_.remove(kUpdaterFw);
         upgradeSystemNext_ = false;
         patchedOk_ = false;
+        awaitingLink_ = true;
         rebootInto(CameraMode::Updater);
         return 0;
     }
@@ -302,10 +304,7 @@ void UpgradeSystem::generate(const std::string& cameraPath) {
 }
 
 void UpgradeSystem::upgradeModeRequested() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (mode_ != CameraMode::MainSystem) return;
-    upgradeSystemNext_ = true;
-    rebootInto(CameraMode::Updater);
+    upgradeModeRequested(0);
 }
 
 std::vector<uint8_t> UpgradeSystem::installedUpgradeSystem() const {

@@ -4,6 +4,7 @@
 // identification text of whichever program answers, and the shell messages of its main system, which go to
 // a ShellInterpreter over the camera's sandbox. It refuses what a camera would refuse: packets with a bad CRC
 // or out of order, oversize records, paths leaving the sandbox, and shell texts it does not know.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@
 namespace camsim {
 
 enum class CameraMode { MainSystem, Ferry, Updater };
+// The link a camera comes up on after a boot: its USB video function or its portable-device (MTP) function.
+enum class BootLink { Usb, Mtp };
 
 class UpgradeSystem {
 public:
@@ -56,6 +59,38 @@ public:
     // takes a new upgrade system (its next installation), reboots into that, and then takes the main image.
     // Nothing happens outside the main system.
     void upgradeModeRequested();
+
+    // ---- the camera across reboots (upgrade_system_boot.cpp) ----
+    // The link the main system comes up on (default USB). The updater comes up on the link the last upgrade
+    // request named.
+    void setHomeLink(BootLink link);
+    // The host's upgrade request with its link byte (0 USB video, 4 MTP). In the main system the camera
+    // reboots into its updater on that link. An updater that has just renewed itself waits for this request
+    // to learn the link it comes back on before it reboots.
+    void upgradeModeRequested(uint8_t linkByte);
+    // The reboot thread calls this before the camera leaves the bus: it returns at once, except while a
+    // renewed updater waits for its link (at most kLinkChoiceWaitMs of library time).
+    void awaitShutdown();
+    // The reboot thread calls this while the camera is off the bus: the updater installs what it was given
+    // on its MTP storage, and the program that then boots is returned (with its link in bootLink()).
+    CameraMode boot();
+    BootLink bootLink() const;
+    // The camera path of the storage the camera offers on its MTP link in this program.
+    static std::string mtpStorage(CameraMode mode);
+    // The host finished writing (or renamed) a file on the MTP storage: a package named for this camera in
+    // the updater's storage is installed at the reboot it starts. `name` is below the storage root.
+    void storageFileWritten(const std::string& name);
+    // The version the running firmware carries (the installed image's header); 0 before any image.
+    uint32_t runningVersion() const;
+    // Ends a wait in awaitShutdown at once (the reboot thread is stopping).
+    void stopShutdownWait();
+    // Packages the updater refused at boot (failed checks); the camera kept its previous image.
+    int refusedPackages() const;
+    // Faults: the next main package read from the storage at boot has one byte damaged (as a bad transfer
+    // would leave it); a main package on the storage is never acted on (the updater hangs and keeps
+    // answering).
+    void damageNextMainPackage();
+    void stallOnMainPackage(bool on);
     // The upgrade system the updater installed on itself; empty when none.
     std::vector<uint8_t> installedUpgradeSystem() const;
 
@@ -81,6 +116,7 @@ public:
 
 private:
     void finishUploadLocked();
+    BootLink linkOf(uint8_t linkByte) const { return linkByte == 4 ? BootLink::Mtp : BootLink::Usb; }
 
     mutable std::mutex mutex_;
     CameraFsSandbox fs_;
@@ -118,6 +154,23 @@ private:
     std::vector<uint32_t> seqs_;
     std::vector<std::string> shellTexts_;
     int starts_ = 0;
+
+    // Across reboots.
+    std::condition_variable linkChosen_;
+    BootLink homeLink_ = BootLink::Usb;
+    BootLink updaterLink_ = BootLink::Usb;
+    bool awaitingLink_ = false;
+    std::string pendingPackage_; // camera path of the package to install at boot
+    int refused_ = 0;
+    bool damageNext_ = false;
+    bool stallOnMain_ = false;
 };
+
+// Where the camera keeps what its updater installed.
+inline constexpr char kInstalledImageFile[] = "/app/firmware/installed.bin";
+inline constexpr char kInstalledUpgradeSystemFile[] = "/app/firmware/ugsys.bin";
+
+// Longest time (library time) a renewed updater waits to be told the link it comes back on.
+inline constexpr long long kLinkChoiceWaitMs = 40000;
 
 } // namespace camsim

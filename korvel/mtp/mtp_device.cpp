@@ -133,12 +133,14 @@ void MtpDevice::close() {
 void MtpDevice::eventLoop() {
     const std::shared_ptr<platform::PtpSession> s = session();
     while (eventsRunning_ && s) {
-        const auto started = std::chrono::steady_clock::now();
+        // Measured in library time, as the read's own wait is: under a scaled clock a read that waited its
+        // full time is short in real time and must not be taken for one that failed at once.
+        const auto started = Clock::now();
         platform::PtpEvent event;
         if (s->readEvent(event, kEventWaitMs)) {
             onEvent(event);
-        } else if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(5)) {
-            std::this_thread::sleep_for(kEventRetryPause);
+        } else if (Clock::now() - started < std::chrono::milliseconds(5)) {
+            Clock::sleepFor(kEventRetryPause);
         }
     }
 }

@@ -163,6 +163,13 @@ bool waitCameraLeave(DevUpgradePrivate& d, int limit, long long waitMs) {
     return false;
 }
 
+bool cameraRunsVersion(DevUpgradePrivate& d, uint32_t version) {
+    const std::string running = d.device ? d.device->devVersion() : std::string();
+    if (versionFromText(running) == version) return true;
+    KLOGE("camera runs version %s after the upgrade, package version is 0x%08x", running.c_str(), version);
+    return false;
+}
+
 int prepareFirmware(DevUpgradePrivate& d, PreparedFirmware& out) {
     const Device::DevInfo info = d.device->devInfo();
     FwStore store(info.productName, info.firmwareType, info.platform, d.fwDir);
@@ -190,6 +197,7 @@ int prepareFirmware(DevUpgradePrivate& d, PreparedFirmware& out) {
         KLOGW("upgrade package is too old 2");
         d.upgradeType = DevUgTypeUvc;
     }
+    out.mainVersion = main.version();
     out.ugsysPath = d.fwDir + "Ugsys_" + name;
     // A package generated afresh that still fails its check is made again a bounded number of times: a
     // generator that keeps producing a bad file would otherwise loop for ever.
@@ -424,6 +432,7 @@ int devMainSys(DevUpgradePrivate& d) {
         KLOGI("Upgrade done, wait for enter main system, progress: %d", d.progress);
         d.callback(92);
         if (!reopen(d, 18, 7, false)) return -3;
+        if (!cameraRunsVersion(d, fw.mainVersion)) return -3;
         if (d.device) d.device->setDevSysType(Device::DevSysTypeMain);
     }
     d.callback(99);
@@ -525,6 +534,7 @@ int mtpFlow(DevUpgradePrivate& d) {
         KLOGI("Upgrade done, wait for enter main system, progress: %d", d.progress);
         d.callback(91);
         if (!reopen(d, 18, 8, false)) return -3;
+        if (!cameraRunsVersion(d, fw.mainVersion)) return -3;
         if (d.device) d.device->setDevSysType(Device::DevSysTypeMain);
     }
     KLOGI("Upgrade done, progress: %d", d.progress);

@@ -2,6 +2,7 @@
 // The flows an upgrade task runs on its worker thread: the firmware upgrade (over MTP, by patches over the
 // extension unit, or mixed) and the log retrieval. Each runs on the task's context and reports through its
 // progress callback; none keeps a Device across a camera reboot (reopenWithDelay drops and finds it again).
+#include <cstdint>
 #include <string>
 
 namespace korvel {
@@ -13,6 +14,7 @@ class UgLink;
 struct PreparedFirmware {
     std::string mainPath;
     std::string ugsysPath;
+    uint32_t mainVersion = 0; // the main package's version
 };
 
 // How often a freshly generated upgrade-system package that fails its check is generated again.
@@ -49,5 +51,8 @@ std::string logArchiveName(int productType, const std::string& sn, const std::st
 // Waits while the camera still answers its upgrade program's version, up to `limit` waits of `waitMs`.
 bool waitCameraLeave(DevUpgradePrivate& d, int limit, long long waitMs);
 void notifyCameraStart(DevUpgradePrivate& d);
+// After a main package was copied over MTP the camera installs it on its own: it must come back running the
+// package's version (an updater that refused the package boots the image it had). Logs a mismatch.
+bool cameraRunsVersion(DevUpgradePrivate& d, uint32_t version);
 
 } // namespace korvel

@@ -1,6 +1,7 @@
 // One firmware upgrade from start to finish through the exported task and the process-wide registry: the
 // simulated camera leaves the bus at each reboot and comes back in its new program, and the task finds it
-// again by serial number. Only this test touches the registry in this program; it closes it at the end.
+// again by serial number. The registry stays open for the program's other flows; the camera is unplugged at
+// the end and the registry drops it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "sim_support/device_rig.h"
 #include "support/firmware_package.h"
 #include "support/temp_dir.h"
+#include "upgrade_sim_rig.h"
 
 namespace korvel::test {
 namespace {
@@ -32,10 +34,10 @@ struct Reports {
 
 TEST(WholeUpgradeSim, MainSystemImageBecomesThePackageAcrossTheCamerasReboots) {
     Clock::setTimeScaleForTesting(0.02);
-    auto sim = std::make_shared<camsim::SimPlatform>();
-    platform::setPlatform(sim);
+    auto sim = upgradeSimPlatform();
     TempDir fwDir, patchDir, cameraRoot;
 
+    // A serial number of its own: the process-wide registry may still know the cameras of earlier flows.
     auto camera = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(0, 4, camsim::Link::Usb));
     auto system = std::make_shared<camsim::UpgradeSystem>(cameraRoot.path().string());
     auto helper = std::make_shared<camsim::UpgradeSystemHelper>(camera, system);
@@ -101,9 +103,11 @@ TEST(WholeUpgradeSim, MainSystemImageBecomesThePackageAcrossTheCamerasReboots) {
     EXPECT_FALSE(system->installedUpgradeSystem().empty());
     EXPECT_TRUE(eventually([&] { return replug->reboots() == 3; }));
 
-    devices.close();
+    // The camera answers with the version it booted.
+    ASSERT_TRUE(eventually([&] { return devices.getDevBySn(sn) != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_EQ(devices.getDevBySn(sn)->devVersion(), "2.0.1.0");
     replug.reset();
-    platform::setPlatform(nullptr);
+    EXPECT_TRUE(eventually([&] { return devices.getDevBySn(sn) == nullptr; }, std::chrono::seconds(20)));
     Clock::setTimeScaleForTesting(1.0);
 }
 
