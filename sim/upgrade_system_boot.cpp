@@ -13,7 +13,7 @@ namespace camsim {
 namespace {
 
 constexpr char kUpdaterStorage[] = "/app/updater";
-constexpr char kMainStorage[] = "/mnt/sd";
+constexpr char kMainStorage[] = "/app/sd";
 constexpr char kUgsysPrefix[] = "Ugsys_";
 
 std::string headerText(const std::vector<uint8_t>& image, size_t at) {
