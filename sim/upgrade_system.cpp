@@ -348,6 +348,11 @@ int UpgradeSystem::ugSyscall(const UgBlock& block) {
 
 int UpgradeSystem::transFileMagicGet(UgBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A renewed updater asked who it is has been left to reboot on the link it came up on.
+    if (awaitingLink_) {
+        awaitingLink_ = false;
+        linkChosen_.notify_all();
+    }
     block.fill(0);
     const char* text = nullptr;
     if (mode_ == CameraMode::Ferry) text = korvel::kMagicFerry;

@@ -66,7 +66,8 @@ public:
     void setHomeLink(BootLink link);
     // The host's upgrade request with its link byte (0 USB video, 4 MTP). In the main system the camera
     // reboots into its updater on that link. An updater that has just renewed itself waits for this request
-    // to learn the link it comes back on before it reboots.
+    // to learn the link it comes back on before it reboots; the host reading its identification instead (it
+    // went on to wait for the reboot) lets it reboot on the link it has.
     void upgradeModeRequested(uint8_t linkByte);
     // The reboot thread calls this before the camera leaves the bus: it returns at once, except while a
     // renewed updater waits for its link (at most kLinkChoiceWaitMs of library time).
