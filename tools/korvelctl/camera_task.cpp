@@ -172,6 +172,9 @@ TaskResult followTask(RunContext& ctx, TaskKind kind, const std::string& what, T
     view.start();
     auto elapsed = [&] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); };
     auto abandon = [&] {
+        // Reports that arrived while the question was up say where the camera stands now.
+        for (TaskEvent event; events.next(event, std::chrono::milliseconds(0));)
+            if (event.progress >= 0 && event.progress <= 100) result.last = event.progress;
         view.finishLine();
         const std::string state = cameraStateAfter(kind, result.last);
         work.removeMade();
