@@ -1,4 +1,4 @@
-// Ctrl-C during korvelctl upgrade: it asks before abandoning, carries on at "n", and at "y" (or at a second
+// Ctrl-C during korvelctl upgrade: it asks before abandoning, carries on at "n", and at "y" (or at the next
 // Ctrl-C when nobody can answer) ends with exit status 7, saying where the camera stands.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -168,6 +168,8 @@ TEST(KorvelctlUpgradeInterrupt, WithNobodyToAnswerASecondCtrlCAbandons) {
     ASSERT_TRUE(child.waitFor("%  starting", true)) << child.out << child.err;
     child.signal(SIGINT);
     ASSERT_TRUE(child.waitFor("no answer can be read")) << child.err;
+    // The progress goes on being shown meanwhile.
+    ASSERT_TRUE(child.waitFor(" 10%  entering the upgrade system", true)) << child.out;
     child.signal(SIGINT);
     EXPECT_EQ(child.exitStatus(), 7) << child.out << child.err;
     EXPECT_NE(child.err.find("abandoned at"), std::string::npos) << child.err;

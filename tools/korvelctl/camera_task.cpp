@@ -99,6 +99,8 @@ std::string lower(std::string text) {
 // The question asked at Ctrl-C, answered on standard input while the task goes on.
 class AbandonQuestion {
 public:
+    enum class Answer { None, Abandon, CarryOn, NoInput };
+
     explicit AbandonQuestion(const std::string& what) : what_(what) {}
     bool open() const { return open_; }
     void ask() {
@@ -108,38 +110,30 @@ public:
         std::fprintf(stderr, "\nabandon %s? [y/N] ", what_.c_str());
         std::fflush(stderr);
     }
-    // Waits up to one tick for an answer. True when the user chose to abandon; the question closes on
-    // any other answer.
-    bool poll() {
-        if (interruptCount() > pressesAtAsk_ || terminationRequested()) return true;
-        if (inputClosed_) {
-            std::this_thread::sleep_for(kTickPeriod);
-            return interruptCount() > pressesAtAsk_;
-        }
+    // Waits up to one tick for an answer: a second Ctrl-C or "y" abandons, any other line carries on, and
+    // closed input leaves nobody to answer. Any answer but None closes the question.
+    Answer poll() {
+        if (interruptCount() > pressesAtAsk_ || terminationRequested()) return Answer::Abandon;
         pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&in, 1, static_cast<int>(kTickPeriod.count())) <= 0) return false;
+        if (::poll(&in, 1, static_cast<int>(kTickPeriod.count())) <= 0) return Answer::None;
         char buffer[64];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
-            inputClosed_ = true;
-            std::fprintf(stderr,
-                         "\nno answer can be read (standard input is closed); Ctrl-C again abandons\n");
-            std::fflush(stderr);
-            return false;
+            close("\nno answer can be read (standard input is closed); Ctrl-C again abandons");
+            return Answer::NoInput;
         }
         answer_.append(buffer, static_cast<size_t>(n));
         const size_t end = answer_.find('\n');
-        if (end == std::string::npos) return false;
+        if (end == std::string::npos) return Answer::None;
         std::string word = lower(answer_.substr(0, end));
         word.erase(0, word.find_first_not_of(" \t\r"));
         word.erase(word.find_last_not_of(" \t\r") + 1);
-        if (word == "y" || word == "yes") return true;
+        if (word == "y" || word == "yes") return Answer::Abandon;
         close("carrying on");
-        return false;
+        return Answer::CarryOn;
     }
     void close(const char* note) {
         open_ = false;
-        inputClosed_ = false;
         clearInterrupts();
         std::fprintf(stderr, "%s\n", note);
         std::fflush(stderr);
@@ -148,7 +142,6 @@ public:
 private:
     const std::string what_;
     bool open_ = false;
-    bool inputClosed_ = false;
     unsigned pressesAtAsk_ = 0;
     std::string answer_;
 };
@@ -191,15 +184,18 @@ TaskResult followTask(RunContext& ctx, TaskKind kind, const std::string& what, T
         runExitCleanups();
         std::_Exit(kExitAbandoned);
     };
+    bool nobodyAnswers = false; // standard input closed: the next Ctrl-C abandons without asking
     while (true) {
-        if (terminationRequested()) abandon();
+        if (terminationRequested() || (nobodyAnswers && interruptCount() > 0)) abandon();
         if (!question.open() && interruptCount() > 0) {
             view.finishLine();
             question.ask();
         }
         if (question.open()) {
             // The task goes on meanwhile; its reports wait until the question is settled.
-            if (question.poll()) abandon();
+            const AbandonQuestion::Answer answer = question.poll();
+            if (answer == AbandonQuestion::Answer::Abandon) abandon();
+            nobodyAnswers = nobodyAnswers || answer == AbandonQuestion::Answer::NoInput;
             if (question.open() && events.ended()) question.close("(it ended meanwhile)");
             continue;
         }
