@@ -32,7 +32,7 @@ std::vector<std::string> joinSimCount(int argc, const char* const* argv) {
 }
 
 const char* kDescription =
-    "korvelctl finds, inspects and controls the cameras korvel can reach: USB, network and MTP.\n"
+    "korvelctl finds, inspects, controls and upgrades the cameras korvel can reach: USB, network and MTP.\n"
     "With --sim (USB) or --sim-net (network) it runs against built-in simulated cameras, so it works on a\n"
     "machine with no camera. --camera ADDRESS adds a network camera by its address where mDNS does not "
     "reach.";
