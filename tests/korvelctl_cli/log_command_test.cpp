@@ -17,7 +17,7 @@ namespace kt = korvel::test;
 TEST(KorvelctlLog, TheArchiveArrivesInTheDirectoryWithTheCamerasLogs) {
     kt::TempDir dir;
     const auto r = runKorvelctl(
-        {"--sim", "--sim-time-scale", "0.05", "--json", "log", "CS300000000001", dir.path().string()});
+        {"--sim", "--sim-time-scale", "0.1", "--json", "log", "CS300000000001", dir.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     // The last document is the result; progress objects come before it, one per line.
     const std::string result =

@@ -20,8 +20,8 @@ namespace kt = korvel::test;
 namespace {
 
 // Waits of the library and the simulated cameras run this many times as long: a whole upgrade takes a few
-// seconds instead of about a minute.
-const char* kScale = "0.05";
+// seconds instead of about a minute, with room for a busy machine's delays.
+const char* kScale = "0.1";
 const char* kCamera = "CS300000000001";
 
 // Writes the simulated cameras' package of `version` into `dir`; returns its path.

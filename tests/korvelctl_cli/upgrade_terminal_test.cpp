@@ -26,7 +26,7 @@ TEST(KorvelctlUpgradeTerminal, TheBarIsRedrawnInPlace) {
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(program.c_str(), program.c_str(), "--sim", "--sim-time-scale", "0.05", "upgrade",
+        execl(program.c_str(), program.c_str(), "--sim", "--sim-time-scale", "0.1", "upgrade",
               "CS300000000001", package.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
