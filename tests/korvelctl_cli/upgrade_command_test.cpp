@@ -96,6 +96,8 @@ TEST(KorvelctlUpgrade, PlainLinesGoToHundredAndInfoShowsTheNewVersion) {
     EXPECT_NE(r.out.find("100%  done"), std::string::npos) << r.out;
     ASSERT_EQ(firmware.size(), 2u) << r.out;
     EXPECT_EQ(firmware[0], "1.2.3.4");
+    EXPECT_EQ(firmware[1], "1.2.4.0");
+    EXPECT_NE(r.out.find("it now runs 1.2.4.0"), std::string::npos) << r.out;
 }
 
 TEST(KorvelctlUpgrade, JsonGivesOneObjectPerProgressEventThenTheResult) {
@@ -126,6 +128,7 @@ TEST(KorvelctlUpgrade, JsonGivesOneObjectPerProgressEventThenTheResult) {
     EXPECT_EQ(result["serial"], kCamera);
     EXPECT_EQ(result["from"], "1.2.3.4");
     EXPECT_EQ(result["package"], "1.2.5.0");
+    EXPECT_EQ(result["firmware"], "1.2.5.0");
 }
 
 TEST(KorvelctlUpgrade, WhatCannotBeInstalledIsRefusedWithItsExitCode) {
