@@ -22,6 +22,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,9 @@
 #include <thread>
 #include <vector>
 
+#include "korvel/Log.h"
 #include "korvel/base/clock.h"
+#include "korvel/log/log.h"
 #include "korvel/protocol/engine.h"
 #include "korvel/registry/devices_private.h"
 #include "sim/camera.h"
@@ -42,7 +45,6 @@
 #include "sim/status_report.h"
 #include "sim_support/device_rig.h"
 #include "soak/resource_traffic.h"
-#include "support/log_capture.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KORVEL_SOAK_SANITIZED 1
@@ -129,6 +131,32 @@ struct Figures {
     std::atomic<long> notices{0};
 };
 
+// Keeps the library's log lines out of the output and only counts them: a soak of minutes logs millions of
+// lines, which a recording sink would hold until the memory check.
+class LogCounter {
+public:
+    LogCounter() {
+        dev_get_log_handler(&previousHandler_, &previousUser_);
+        dev_set_log_handler(&LogCounter::sink, this);
+    }
+    ~LogCounter() { dev_set_log_handler(previousHandler_, previousUser_); }
+    LogCounter(const LogCounter&) = delete;
+    LogCounter& operator=(const LogCounter&) = delete;
+    long lines() const { return lines_.load(); }
+    long errors() const { return errors_.load(); }
+
+private:
+    static void sink(int level, const char*, va_list, void* user) {
+        auto* self = static_cast<LogCounter*>(user);
+        ++self->lines_;
+        if (level <= kLogError) ++self->errors_;
+    }
+    std::atomic<long> lines_{0};
+    std::atomic<long> errors_{0};
+    dev_log_handler previousHandler_ = nullptr;
+    void* previousUser_ = nullptr;
+};
+
 void onAsync(void* context, const void*) {
     auto* request = static_cast<Request*>(context);
     request->fired.fetch_add(1);
@@ -187,11 +215,12 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
     const long rssAtStart = procStatus("VmRSS");
     Figures fig;
     double convergedIn = -1;
+    long logLines = 0, logErrors = 0;
     std::deque<Request> requests; // kept to the end: late callbacks still find their record
     std::mutex requestsMutex;
 
     {
-        test::LogCapture log; // keeps the library's log lines out of the output
+        LogCounter log;
         // Cameras.
         const std::string base = camsim::freeLoopbackAddress(9999);
         std::vector<std::unique_ptr<NetCamera>> net;
@@ -224,6 +253,16 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
             }
         });
 
+        // Mask images to and from the USB cameras. Made before the registry, so that it outlives every device
+        // whose callbacks point into it.
+        test::ResourceTraffic transfers(
+            [&](const Device& device) -> std::shared_ptr<camsim::Camera> {
+                for (auto& u : usb)
+                    if (u.camera->config().serial.substr(1) == device.devSn().substr(1)) return u.camera;
+                return nullptr;
+            },
+            seed + 3000);
+
         DevicesPrivate::Parts parts;
         parts.host = [s = sim] { return std::static_pointer_cast<platform::Platform>(s); };
         auto registry = std::make_unique<DevicesPrivate>(std::move(parts));
@@ -243,15 +282,6 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
         const auto convergenceBound = realTimeOf(kLibraryScanCycle, kConvergenceScans);
         ASSERT_TRUE(eventually([&] { return present() == expected; }, convergenceBound))
             << present().size() << " of " << expected.size() << " cameras joined";
-
-        // Mask images to and from the USB cameras.
-        test::ResourceTraffic transfers(
-            [&](const Device& device) -> std::shared_ptr<camsim::Camera> {
-                for (auto& u : usb)
-                    if (u.camera->config().serial.substr(1) == device.devSn().substr(1)) return u.camera;
-                return nullptr;
-            },
-            seed + 3000);
 
         // Watchdog over the application threads' calls.
         std::vector<CallSlot> slots(appThreads);
@@ -561,6 +591,8 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
         }
         net.clear();
         usb.clear();
+        logLines = log.lines();
+        logErrors = log.errors();
 
         const test::TransferFigures& tf = transfers.figures();
         EXPECT_EQ(tf.undocumented, 0) << "transfers reported results other than the documented ones";
@@ -586,6 +618,10 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
     EXPECT_EQ(fig.doubleCallbacks, 0) << "callbacks fired more than once for one request";
     EXPECT_TRUE(eventually([&] { return procStatus("Threads") <= threadsAtStart; }, std::chrono::seconds(30)))
         << procStatus("Threads") << " threads left, " << threadsAtStart << " at the start";
+#ifdef __GLIBC__
+    // Freed pages the allocator keeps would pass for memory still in use.
+    ::malloc_trim(0);
+#endif
     const long rssAtEnd = procStatus("VmRSS");
     const long peak = procStatus("VmHWM");
 #ifndef KORVEL_SOAK_SANITIZED
@@ -606,6 +642,7 @@ TEST_F(ChaosSoak, ManyCamerasUnderRandomFaults) {
         "stopped\n",
         fig.faults.load(), fig.unplugs.load(), fig.heartbeatStops.load(), fig.garbageFloods.load(),
         fig.disconnects.load(), fig.callbackFlips.load(), fig.notices.load(), convergedIn);
+    std::printf("soak: log lines %ld (errors %ld)\n", logLines, logErrors);
     std::printf(
         "soak: threads %ld at start, %ld at end; memory %ld kB at start, %ld kB at end, peak %ld kB\n",
         threadsAtStart, procStatus("Threads"), rssAtStart, rssAtEnd, peak);

@@ -46,7 +46,8 @@ struct ResourceTraffic::Slot {
     ResourceTraffic* owner = nullptr;
     std::weak_ptr<Device> device;
     const Device* raw = nullptr;
-    std::shared_ptr<camsim::Camera> camera;
+    // Not owned: the soak's memory check counts the cameras' records once they leave.
+    std::weak_ptr<camsim::Camera> camera;
     std::string dir;
     std::mutex mutex; // current, busy and the requests' fields; taken by the callbacks on the loop thread
     Request* current = nullptr;
@@ -89,7 +90,7 @@ bool ResourceTraffic::startOne(const std::shared_ptr<Device>& device) {
     Slot& slot = slotFor(device);
     {
         std::lock_guard slotLock(slot.mutex);
-        if (slot.busy || !slot.camera) return false;
+        if (slot.busy || slot.camera.expired()) return false;
     }
     const bool upload = rng_() % 2 == 0;
     return start(slot, upload, static_cast<unsigned>(rng_() % kSlots));
@@ -116,6 +117,9 @@ bool ResourceTraffic::start(Slot& slot, bool upload, unsigned index) {
     Request* raw = request.get();
     {
         std::lock_guard slotLock(slot.mutex);
+        // A new request starts only once the last one ended, and nothing looks at ended ones again: the
+        // soak's memory check should not count them.
+        slot.requests.clear();
         slot.requests.push_back(std::move(request));
         slot.current = raw;
         slot.busy = true;
@@ -167,7 +171,9 @@ void ResourceTraffic::ended(Slot& slot, Request& request, int result) {
     request.result = result;
     slot.current = nullptr;
     slot.busy = false;
-    const auto onCamera = slot.camera->resource(cameraPath(request.index));
+    const auto camera = slot.camera.lock();
+    if (!camera) return;
+    const auto onCamera = camera->resource(cameraPath(request.index));
     const auto local = readLocal(request.localPath);
     if (request.upload) {
         if (result == 100) {
@@ -206,13 +212,14 @@ bool ResourceTraffic::roundTrip(const std::shared_ptr<Device>& device, std::chro
         std::lock_guard lock(mutex_);
         slot = &slotFor(device);
     }
-    if (!slot->camera || !waitIdle(*slot)) return false;
+    if (slot->camera.expired() || !waitIdle(*slot)) return false;
     {
         std::lock_guard lock(mutex_);
         if (!start(*slot, true, 0)) return false;
     }
     Request* upload = slot->requests.back().get();
     if (!waitIdle(*slot) || upload->result != 100) return false;
+    const std::vector<uint8_t> sent = upload->sent;
     // A local file that differs, so that the download has something to fetch.
     writeLocal(upload->localPath, {0xEE, 0xEE});
     {
@@ -221,7 +228,7 @@ bool ResourceTraffic::roundTrip(const std::shared_ptr<Device>& device, std::chro
     }
     Request* download = slot->requests.back().get();
     if (!waitIdle(*slot)) return false;
-    return download->result == 0 && readLocal(download->localPath) == upload->sent;
+    return download->result == 0 && readLocal(download->localPath) == sent;
 }
 
 long ResourceTraffic::unfinished(const std::vector<const Device*>& listed) const {
