@@ -179,9 +179,13 @@ void StreamFaultPlayer::play(VideoStreamFaults& faults, std::vector<uint8_t> fra
         const auto lost = faults.losePackets.find(seq);
         if (lost != faults.losePackets.end()) {
             if (--lost->second <= 0) faults.losePackets.erase(lost);
+            ++lost_;
             return;
         }
-        if (chance(faults.loss)) return;
+        if (chance(faults.loss)) {
+            ++lost_;
+            return;
+        }
         if (chance(faults.corruption))
             frame[std::uniform_int_distribution<size_t>(0, frame.size() - 1)(rng_)] ^= 0xFF;
         if (held_.empty() && chance(faults.reordering)) {
@@ -261,6 +265,11 @@ void FrameSenderHelper::edit(const std::function<void(FrameSender&, VideoStreamF
 void FrameSenderHelper::failTransfers(int n) {
     std::lock_guard<std::mutex> lock(mutex_);
     failures_ = n;
+}
+
+int FrameSenderHelper::lostFrames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return player_.lost();
 }
 
 void FrameSenderHelper::run() {

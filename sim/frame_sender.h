@@ -90,8 +90,11 @@ class StreamFaultPlayer {
 public:
     // Puts what the host receives for `frame` (nothing, it, it twice, or a held-back frame first) into `out`.
     void play(VideoStreamFaults& faults, std::vector<uint8_t> frame, std::deque<std::vector<uint8_t>>& out);
+    // Packet frames lost so far.
+    int lost() const { return lost_; }
 
 private:
+    int lost_ = 0;
     bool chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
     std::mt19937 rng_{20};
     std::vector<uint8_t> held_;
@@ -119,6 +122,8 @@ public:
     void edit(const std::function<void(FrameSender&, VideoStreamFaults&)>& change);
     // The next n extension-unit transfers fail.
     void failTransfers(int n);
+    // Packet frames the stream faults lost so far.
+    int lostFrames();
 
 private:
     void run();

@@ -65,6 +65,16 @@ int RebootReplug::reboots() const {
     return done_;
 }
 
+void RebootReplug::stayAwayFrom(int reboot) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stayAwayFrom_ = reboot;
+}
+
+int RebootReplug::lost() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lost_;
+}
+
 std::wstring RebootReplug::plugIn(CameraMode mode, BootLink link) {
     const uint32_t version = system_->runningVersion();
     std::optional<uint8_t> sysType;
@@ -101,9 +111,15 @@ void RebootReplug::run() {
         if (stop_) return;
         --pending_;
         const std::wstring leaving = path_;
+        const bool staysAway = ++started_ == stayAwayFrom_;
         lock.unlock();
         system_->awaitShutdown();
         platform_->unplug(leaving);
+        if (staysAway) {
+            lock.lock();
+            ++lost_;
+            continue;
+        }
         korvel::Clock::sleepMs(delayMs_);
         const CameraMode mode = system_->boot();
         const BootLink link = system_->bootLink();

@@ -37,6 +37,11 @@ public:
     BootLink link() const;
     // Reboots finished so far (the camera is back on the bus after each).
     int reboots() const;
+    // The camera does not come back from its n-th reboot (1-based, counted from the start): it stays off the
+    // bus, as a camera that hangs in its boot loader.
+    void stayAwayFrom(int reboot);
+    // Reboots the camera did not come back from.
+    int lost() const;
 
 private:
     void run();
@@ -56,6 +61,9 @@ private:
     BootLink link_ = BootLink::Usb;
     int pending_ = 0;
     int done_ = 0;
+    int started_ = 0;
+    int stayAwayFrom_ = 0;
+    int lost_ = 0;
     bool stop_ = false;
     std::thread thread_;
 };

@@ -73,6 +73,8 @@ void UpgradeSystem::rebootInto(CameraMode mode) {
     mode_ = mode;
     state_ = korvel::kTransIdle;
     buffer_.clear();
+    bspatchStalled_ = false;
+    bspatchRunningReads_ = 0;
     lastCmd_ = 0;
     std::memset(cmdState_, 0, sizeof(cmdState_));
     if (onReboot_) onReboot_(mode);
@@ -105,6 +107,7 @@ int UpgradeSystem::transFileStart(const UgBlock& block) {
         return -1;
     const std::string path = cString(&block[7], block.size() - 7);
     if (path.size() > korvel::kUploadPathMax || fs_.hostPath(path).empty()) return -1;
+    if (powerLossUpload_ > 0) ++uploadsSinceArmed_;
     mode4_ = mode;
     fileLen_ = len;
     packetLen_ = packet;
@@ -136,6 +139,10 @@ int UpgradeSystem::transFileTrans(const UgBlock& block) {
     seqs_.push_back(seq);
     if (failOnce_.erase(seq) > 0) return -1;
     if (state_ != korvel::kTransReceiving) return -1;
+    if (powerLossUpload_ > 0 && uploadsSinceArmed_ == powerLossUpload_ && seq == powerLossSeq_) {
+        losePowerLocked();
+        return -1;
+    }
     const uint16_t len = korvel::getLe16(&block[6]);
     if (len > packetLen_ || len == 0) return -1;
     UgBlock check = block;
@@ -154,6 +161,17 @@ int UpgradeSystem::transFileTrans(const UgBlock& block) {
     return 0;
 }
 
+void UpgradeSystem::losePowerLocked() {
+    powerLossUpload_ = 0;
+    ++powerLosses_;
+    // Memory is gone; the flash keeps the installed images. The boot loader starts the main system.
+    patchedOk_ = false;
+    upgradeSystemNext_ = false;
+    awaitingLink_ = false;
+    linkChosen_.notify_all();
+    rebootInto(CameraMode::MainSystem);
+}
+
 void UpgradeSystem::finishUploadLocked() {
     std::vector<uint8_t> content = std::move(buffer_);
     buffer_.clear();
@@ -170,6 +188,7 @@ void UpgradeSystem::finishUploadLocked() {
 
 int UpgradeSystem::ugUpCmd(const UgBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
+    upCmds_.push_back(block[0]);
     const int rc = runUpCmdLocked(block);
     if (rc == 0) lastCmd_ = block[0];
     return rc;
@@ -232,7 +251,15 @@ int UpgradeSystem::bspatchLocked(const std::string& args) {
         parts.push_back(args.substr(start, at - start));
     patchedOk_ = false;
     std::memset(cmdState_, 0, sizeof(cmdState_));
+    bspatchStalled_ = false;
     if (parts.size() != 3 || start != args.size()) return -1;
+    if (bspatchFinishes_ == 0) {
+        // The patch tool hangs: it reports "running" from now on and writes nothing.
+        bspatchStalled_ = true;
+        cmdState_[0] = korvel::kUgCmdRunning;
+        return 0;
+    }
+    if (bspatchFinishes_ > 0) --bspatchFinishes_;
     bspatchRunningReads_ = kBspatchRunningReads;
     cmdState_[0] = korvel::kUgCmdFailed;
     const auto oldImage = fs_.read(parts[0]);
@@ -282,8 +309,8 @@ int UpgradeSystem::ugUpCmdState(UgBlock& block) {
     std::lock_guard<std::mutex> lock(mutex_);
     block.fill(0);
     block[0] = lastCmd_;
-    if (lastCmd_ == korvel::UG_UVC_UP_CMD_BSPATCH && bspatchRunningReads_ > 0) {
-        --bspatchRunningReads_;
+    if (lastCmd_ == korvel::UG_UVC_UP_CMD_BSPATCH && (bspatchStalled_ || bspatchRunningReads_ > 0)) {
+        if (bspatchRunningReads_ > 0) --bspatchRunningReads_;
         block[1] = korvel::kUgCmdRunning;
         return 0;
     }
@@ -385,6 +412,33 @@ void UpgradeSystem::losePacketsOnce(std::set<uint32_t> seqs) {
 void UpgradeSystem::failShellMessages(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     failShell_ = on;
+}
+
+void UpgradeSystem::stallBspatchAfter(int finished) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bspatchFinishes_ = finished;
+}
+
+void UpgradeSystem::losePowerAtPacket(int upload, uint32_t seq) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    powerLossUpload_ = upload;
+    powerLossSeq_ = seq;
+    uploadsSinceArmed_ = 0;
+}
+
+void UpgradeSystem::losePower() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    losePowerLocked();
+}
+
+int UpgradeSystem::powerLosses() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return powerLosses_;
+}
+
+std::vector<uint8_t> UpgradeSystem::upCmds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return upCmds_;
 }
 
 std::vector<uint32_t> UpgradeSystem::packetSeqs() const {

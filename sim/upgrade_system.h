@@ -106,11 +106,23 @@ public:
     void losePacketsOnce(std::set<uint32_t> seqs);
     // Every shell message fails to send.
     void failShellMessages(bool on);
+    // The patch commands after the first `finished` ones never finish: their state stays "running" and the
+    // image is never written (a patch tool that hangs).
+    void stallBspatchAfter(int finished);
+    // The camera loses power when packet `seq` of its upload number `upload` (1-based, counted from now)
+    // arrives: what was in memory (the upload, a patch not yet installed) is gone, and the camera boots its
+    // installed main system again (raising the reboot hook, so that it leaves the bus and comes back).
+    void losePowerAtPacket(int upload, uint32_t seq);
+    // The camera loses power now, with the same effects.
+    void losePower();
+    int powerLosses() const;
 
     // ---- records for tests ----
     std::vector<uint32_t> packetSeqs() const; // every transFileTrans seq, failed ones included
     std::vector<std::string> shellTexts() const;
     int transFileStartCount() const;
+    // Every upgrade command code received, refused ones included.
+    std::vector<uint8_t> upCmds() const;
 
     // A UgLink straight into this camera (no USB in between).
     std::unique_ptr<korvel::UgLink> link();
@@ -138,6 +150,7 @@ private:
     int renameLocked(const korvel::UgBlock& block);
     int startProgram(const std::string& path);
     void rebootInto(CameraMode mode);
+    void losePowerLocked();
 
     uint8_t lastCmd_ = 0;
     uint8_t cmdState_[58] = {};
@@ -152,6 +165,13 @@ private:
     std::set<uint32_t> failOnce_;
     std::set<uint32_t> loseOnce_;
     bool failShell_ = false;
+    int bspatchFinishes_ = -1; // -1: every patch finishes
+    bool bspatchStalled_ = false;
+    int powerLossUpload_ = 0;
+    uint32_t powerLossSeq_ = 0;
+    int uploadsSinceArmed_ = 0;
+    int powerLosses_ = 0;
+    std::vector<uint8_t> upCmds_;
     std::vector<uint32_t> seqs_;
     std::vector<std::string> shellTexts_;
     int starts_ = 0;

@@ -22,6 +22,9 @@ constexpr uint8_t kSelProgramVer = 7;
 // Download request: byte 0 = 5 asks the camera to build the file first; its path from byte 13.
 constexpr uint8_t kDownloadGenerate = 5;
 constexpr size_t kDownloadPathAt = 13;
+// Download request byte 0 = 1 stops the sender; state byte 0 = 1 while it streams.
+constexpr uint8_t kDownloadStop = 1;
+constexpr uint8_t kDownloadStreaming = 1;
 
 int result(int rc) {
     return rc == 0 ? kOk : kErrFailed;
@@ -44,7 +47,44 @@ UpgradeSystemHelper::UpgradeSystemHelper(std::weak_ptr<Camera> camera, std::shar
     frames_->edit([root](FrameSender& sender, VideoStreamFaults&) { sender.root = root; });
 }
 
+void UpgradeSystemHelper::failTransfers(HelperXuFault fault) {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    faults_.push_back(fault);
+}
+
+int UpgradeSystemHelper::failedTransfers() const {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    return failed_;
+}
+
+void UpgradeSystemHelper::losePowerAtStreamingRead(int n) {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    powerLossRead_ = n;
+}
+
+bool UpgradeSystemHelper::powerLossDue() {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    return powerLossRead_ > 0 && --powerLossRead_ == 0;
+}
+
+int UpgradeSystemHelper::faultDue(uint8_t selector, bool set) {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->selector != selector || it->set != set) continue;
+        if (it->after > 0) {
+            --it->after;
+            return kOk;
+        }
+        const int code = it->code;
+        if (--it->count <= 0) faults_.erase(it);
+        ++failed_;
+        return code;
+    }
+    return kOk;
+}
+
 int UpgradeSystemHelper::xuGet(uint8_t selector, XuBlock& block) {
+    if (const int code = faultDue(selector, false); code != kOk) return code;
     switch (selector) {
     case kSelTransState:
         return result(system_->transFileTransStateGet(block));
@@ -52,8 +92,21 @@ int UpgradeSystemHelper::xuGet(uint8_t selector, XuBlock& block) {
         return result(system_->ugUpCmdState(block));
     case kSelTrans:
         return result(system_->transFileMagicGet(block));
-    case kSelDownload:
-        return frames_->xuGet(selector, block);
+    case kSelDownload: {
+        const int rc = frames_->xuGet(selector, block);
+        if (rc == kOk && block[0] == kDownloadStreaming && powerLossDue()) {
+            system_->losePower();
+            // The sender's memory goes with the power.
+            frames_->edit([](FrameSender& sender, VideoStreamFaults&) {
+                XuBlock stop{};
+                stop[0] = kDownloadStop;
+                sender.request(stop);
+            });
+            block.fill(0);
+            return korvel::platform::kErrNotConnected;
+        }
+        return rc;
+    }
     case kSelProgramVer:
         block.fill(0);
         if (programVersion_ == 0) return kErrFailed;
@@ -65,6 +118,7 @@ int UpgradeSystemHelper::xuGet(uint8_t selector, XuBlock& block) {
 }
 
 int UpgradeSystemHelper::xuSet(uint8_t selector, const XuBlock& block) {
+    if (const int code = faultDue(selector, true); code != kOk) return code;
     switch (selector) {
     case kSelTransState:
         return result(system_->transFileStart(block));

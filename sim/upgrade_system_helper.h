@@ -4,6 +4,8 @@
 // with downloads through video frames handed to a FrameSenderHelper over the same sandbox.
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "sim/frame_sender.h"
 #include "sim/upgrade_system.h"
@@ -15,6 +17,17 @@ class Camera;
 
 // Routes the main system's shell messages to the upgrade system's interpreter (in MainSystem mode).
 void attachMainSystemShell(Camera& camera, std::shared_ptr<UpgradeSystem> system);
+
+// Extension-unit transfers of the upgrade program that fail: the next `count` transfers on `selector` in
+// this direction fail with `code` (kErrFailed, or kErrNotConnected as when the bus drops the device for a
+// moment) once `after` more of them went through.
+struct HelperXuFault {
+    uint8_t selector = 0;
+    bool set = true;
+    int count = 1;
+    int code = korvel::platform::kErrFailed;
+    int after = 0;
+};
 
 class UpgradeSystemHelper : public UsbHelper {
 public:
@@ -32,7 +45,24 @@ public:
     void setAnswersMessages(bool on) { answersMessages_ = on; }
     bool leavesToCamera(uint8_t selector) const override { return answersMessages_ && selector == 2; }
 
+    // Adds a fault. Several may wait on one selector and direction: the earliest added counts and fails
+    // first, the next one starts counting its passes once that one is used up.
+    void failTransfers(HelperXuFault fault);
+    // Transfers failed by these faults so far.
+    int failedTransfers() const;
+    // The camera loses power (UpgradeSystem::losePower) at the n-th read of the download state that finds it
+    // streaming a file in video frames; that read fails as for a device gone from the bus.
+    void losePowerAtStreamingRead(int n);
+
 private:
+    // The failure code due for this transfer, or kOk.
+    int faultDue(uint8_t selector, bool set);
+    bool powerLossDue();
+
+    mutable std::mutex faultMutex_;
+    std::vector<HelperXuFault> faults_;
+    int failed_ = 0;
+    int powerLossRead_ = 0;
     std::shared_ptr<UpgradeSystem> system_;
     std::shared_ptr<FrameSenderHelper> frames_;
     uint32_t programVersion_ = 0;

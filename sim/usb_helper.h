@@ -10,7 +10,8 @@ namespace camsim {
 class UsbHelper {
 public:
     virtual ~UsbHelper() = default;
-    // kOk, or kErrFailed when the helper stalls the request.
+    // kOk, kErrFailed when the helper stalls the request, or kErrNotConnected when it plays a device that
+    // dropped off the bus.
     virtual int xuGet(uint8_t selector, korvel::platform::XuBlock& block) = 0;
     virtual int xuSet(uint8_t selector, const korvel::platform::XuBlock& block) = 0;
     // The host starts and stops capturing: the helper sends its frames with Camera::queueVideoFrame.
