@@ -245,6 +245,9 @@ void Camera::videoStreamStarted() {
 
 void Camera::videoStreamStopped() {
     if (auto helper = usbHelper()) helper->streamOff();
+    // The host's stream-off discards what it had not taken: nothing of this session reaches a later one.
+    std::lock_guard<std::mutex> lock(mutex_);
+    videoFrames_.clear();
 }
 
 void Camera::setUsbHelper(std::shared_ptr<UsbHelper> helper) {

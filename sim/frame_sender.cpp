@@ -253,8 +253,10 @@ void FrameSenderHelper::streamOn() {
 }
 
 void FrameSenderHelper::streamOff() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     streaming_ = false;
+    // A frame on its way into the stream lands before this returns, so that the camera can drop it.
+    wake_.wait(lock, [this] { return !queueing_; });
 }
 
 void FrameSenderHelper::edit(const std::function<void(FrameSender&, VideoStreamFaults&)>& change) {
@@ -281,11 +283,14 @@ void FrameSenderHelper::run() {
         if (camera && camera->queuedVideoFrames() < kFramesInFlight) {
             std::deque<std::vector<uint8_t>> out;
             player_.play(faults_, sender_.nextFrame(), out);
+            queueing_ = true;
             lock.unlock();
             for (auto& frame : out)
                 camera->queueVideoFrame(std::move(frame));
             camera.reset();
             lock.lock();
+            queueing_ = false;
+            wake_.notify_all();
         }
         camera.reset();
         // Paced from the end of the work, so that the lock is free between frames however long one takes.

@@ -136,6 +136,7 @@ private:
     VideoStreamFaults faults_;
     int failures_ = 0;
     bool streaming_ = false;
+    bool queueing_ = false; // frames handed to the camera outside the lock
     bool quit_ = false;
     std::thread thread_;
 };

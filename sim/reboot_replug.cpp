@@ -104,6 +104,14 @@ std::wstring RebootReplug::plugIn(CameraMode mode, BootLink link) {
     return id;
 }
 
+void RebootReplug::waitForListingAfter(uint64_t listings, std::unique_lock<std::mutex>& lock) {
+    lock.lock();
+    while (!stop_ && platform_->videoDeviceListings() <= listings)
+        korvel::Clock::waitUntil(wake_, lock, korvel::Clock::now() + std::chrono::milliseconds(20),
+                                 [this] { return stop_; });
+    lock.unlock();
+}
+
 void RebootReplug::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
@@ -111,16 +119,22 @@ void RebootReplug::run() {
         if (stop_) return;
         --pending_;
         const std::wstring leaving = path_;
+        const BootLink leavingLink = link_;
         const bool staysAway = ++started_ == stayAwayFrom_;
         lock.unlock();
         system_->awaitShutdown();
         platform_->unplug(leaving);
+        const uint64_t listings = platform_->videoDeviceListings();
         if (staysAway) {
             lock.lock();
             ++lost_;
             continue;
         }
         korvel::Clock::sleepMs(delayMs_);
+        // A reboot takes seconds, far longer than the host's look at the bus once a second; with library time
+        // scaled down that holds only when waited for: a host that watches the bus sees the camera gone
+        // before it comes back (else it would keep the device of the old program).
+        if (leavingLink == BootLink::Usb && listings > 0) waitForListingAfter(listings, lock);
         const CameraMode mode = system_->boot();
         const BootLink link = system_->bootLink();
         lock.lock();

@@ -47,6 +47,9 @@ private:
     void run();
     // Plugs the camera in as the program `mode` on `link`; returns its path.
     std::wstring plugIn(CameraMode mode, BootLink link);
+    // Waits (with `lock` released on entry and exit) until the platform listed its video devices after
+    // `listings`, or the object stops.
+    void waitForListingAfter(uint64_t listings, std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<SimPlatform> platform_;
     std::shared_ptr<Camera> camera_;

@@ -24,8 +24,8 @@ std::wstring SimPlatform::plugUsb(std::shared_ptr<Camera> camera, std::wstring f
                       static_cast<unsigned>(cfg.usbVendorId), pid, state_->nextIndex++);
         path = buf;
     }
-    state_->plugged.push_back(
-        Plugged{std::move(friendlyName), path, std::move(camera), std::make_shared<std::atomic<bool>>(true), nullptr});
+    state_->plugged.push_back(Plugged{std::move(friendlyName), path, std::move(camera),
+                                      std::make_shared<std::atomic<bool>>(true), nullptr});
     return path;
 }
 
@@ -75,8 +75,14 @@ std::shared_ptr<Camera> SimPlatform::cameraAt(const std::wstring& path) const {
     return state_->cameraAt(path);
 }
 
+uint64_t SimPlatform::videoDeviceListings() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->videoListings;
+}
+
 std::vector<korvel::platform::VideoDeviceInfo> SimPlatform::videoDevices() {
     std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->videoListings;
     std::vector<korvel::platform::VideoDeviceInfo> out;
     for (const Plugged& p : state_->plugged) {
         if (!p.responder) out.push_back({p.friendlyName, p.path});

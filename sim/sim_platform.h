@@ -29,6 +29,9 @@ public:
     // Removes the device; handles opened on it fail from now on.
     void unplug(const std::wstring& path);
     std::shared_ptr<Camera> cameraAt(const std::wstring& path) const;
+    // How often a host listed the video devices so far. A listing counted after unplug() returned did not
+    // show the device.
+    uint64_t videoDeviceListings() const;
 
     std::vector<korvel::platform::VideoDeviceInfo> videoDevices() override;
     std::unique_ptr<korvel::platform::UvcDevice> openUvc(const std::wstring& devicePath) override;
@@ -49,6 +52,7 @@ private:
         std::mutex mutex;
         std::vector<Plugged> plugged;
         int nextIndex = 1;
+        uint64_t videoListings = 0;
         std::shared_ptr<Camera> cameraAt(const std::wstring& path);
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();

@@ -2,6 +2,7 @@
 
 #include "sim/firmware_rebuild.h"
 #include "sim/log_archive.h"
+#include "sim/package_check.h"
 
 #include <cstring>
 #include <optional>
@@ -276,14 +277,13 @@ int UpgradeSystem::bspatchLocked(const std::string& args) {
 }
 
 int UpgradeSystem::renameLocked(const UgBlock& block) {
-    // Installs only an image this updater patched completely, whose header still checks out.
+    // Installs only an image this updater patched completely and that checks out whole.
     if (cString(&block[6], block.size() - 6) != kRenameArg) return -1;
     if (!patchedOk_ || patchedPath_ != kUpdaterFw) return -1;
     const auto image = fs_.read(kUpdaterFw);
-    if (!image || image->size() < korvel::kPkgHeaderSize) return -1;
-    korvel::PkgHeader header;
-    std::memcpy(header.data(), image->data(), header.size());
-    if (korvel::storedHdrCrc(header) != korvel::computeHdrCrc(header)) return -1;
+    const auto installed = fs_.read(kInstalledImage);
+    if (!image || checkPackage(*image, installed.value_or(std::vector<uint8_t>{})) == PackageKind::Refused)
+        return -1;
     if (upgradeSystemNext_) {
         // The updater renewed itself and boots into the new upgrade system, ready for the main image, once
         // the host said which link it comes back on (or it waited long enough).

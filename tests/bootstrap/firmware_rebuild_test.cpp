@@ -118,5 +118,42 @@ TEST_F(FirmwareRebuild, PatchUpgradeOnTheUpdaterInstallsTheNewPackage) {
     EXPECT_EQ(0x01060201u, camera.installedVersion());
 }
 
+TEST_F(FirmwareRebuild, PatchAppliedToAnotherBaseIsNeverInstalled) {
+    // The host diffs against an image one byte off the camera's (as when it kept a packet of an earlier
+    // transfer): the patched image keeps the new package's headers, but its contents are wrong.
+    camsim::UpgradeSystem camera(cameraRoot.path().string());
+    camera.setMode(camsim::CameraMode::Updater);
+    ASSERT_TRUE(camera.fs().write("/app/firmware/installed.bin", oldPkg));
+    auto link = camera.link();
+    auto packed = lzmaContainerEncode(skeleton.data(), skeleton.size());
+    ASSERT_TRUE(packed);
+    ASSERT_TRUE(fileUploadByUvc(*link, host.write("fwheader.bin.lzma", *packed), "/app/updater/fw", true, 0));
+    camera.generate("/app/updater/fw");
+    auto hostView = camera.fs().read("/app/updater/fw");
+    ASSERT_TRUE(hostView);
+    (*hostView)[hostView->size() - 500] ^= 0x01;
+    const auto devFw = host.write("devFw.bin", *hostView);
+    ASSERT_TRUE(buildPatchList(devFw, newPath, host.file("patch.bin"), offsets, PatchListOptions{}));
+    ASSERT_TRUE(fileUploadByUvc(*link, host.file("patch.bin"), "/app/updater/fwpt", false, 0));
+    const std::string text = "/app/updater/fw#/app/updater/fw#/app/updater/fwpt#";
+    ASSERT_TRUE(
+        ugUpCmd(*link, UG_UVC_UP_CMD_BSPATCH, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    UgBlock s{};
+    for (int i = 0; i < 5 && s[1] != kUgCmdDone; ++i)
+        ASSERT_TRUE(ugUpCmdState(*link, UG_UVC_UP_CMD_BSPATCH, s));
+    ASSERT_EQ(kUgCmdDone, s[1]);
+    const auto patched = camera.fs().read("/app/updater/fw");
+    ASSERT_TRUE(patched);
+    ASSERT_EQ(patched->size(), newPkg.size());
+    EXPECT_TRUE(std::equal(newPkg.begin(), newPkg.begin() + 256, patched->begin())) << "headers differ";
+    EXPECT_NE(newPkg, *patched);
+
+    uint8_t args[5 + 17] = {0, 0x01, 0x06, 0x02, 0x01};
+    std::memcpy(args + 5, "/app/updater/fw ", 16);
+    EXPECT_FALSE(ugUpCmd(*link, UG_UVC_UP_CMD_RENAME_FW, args, sizeof(args)));
+    EXPECT_EQ(oldPkg, camera.installedImage());
+    EXPECT_EQ(camera.mode(), camsim::CameraMode::Updater);
+}
+
 } // namespace
 } // namespace korvel

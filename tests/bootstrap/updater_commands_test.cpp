@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "korvel/upgrade/package_format.h"
 #include "korvel/upgrade/patch_list_builder.h"
 #include "korvel/upgrade/ug_link.h"
 #include "sim/upgrade_system.h"
+#include "support/firmware_package.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
@@ -15,18 +15,15 @@ namespace {
 
 using test::TempDir;
 
-// A package-shaped image: a sealed header and a body (old and new images have the same length: the camera
-// rebuilds its current image in the new package's layout).
+// A package image (old and new images have the same length: the camera rebuilds its current image in the new
+// package's layout); the updater checks it whole before it installs it.
 std::vector<uint8_t> packageImage(size_t size, uint8_t salt) {
-    std::vector<uint8_t> image(size);
+    std::vector<uint8_t> body(size);
     for (size_t i = 0; i < size; ++i)
-        image[i] = static_cast<uint8_t>(i / 3 + (i % 97 == 0 ? salt : 0));
-    PkgHeader h{};
-    setHdrU32(h, 0, kPkgMagic);
-    setHdrU32(h, 8, static_cast<uint32_t>(size));
-    sealHeader(h);
-    std::memcpy(image.data(), h.data(), h.size());
-    return image;
+        body[i] = static_cast<uint8_t>(i / 3 + (i % 97 == 0 ? salt : 0));
+    test::PackageSpec spec;
+    spec.modules = {{1, test::buildCameraPackage({{0, body}})}};
+    return test::buildPackage(spec);
 }
 
 class UpdaterCommands : public ::testing::Test {

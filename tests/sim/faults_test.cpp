@@ -113,6 +113,18 @@ TEST(CameraFaults, AnswerDelayHoldsFramesInTheOutbox) {
     korvel::Clock::setTimeScaleForTesting(1.0);
 }
 
+TEST(CameraVideo, FramesTheHostDidNotTakeBeforeStreamOffAreGone) {
+    Camera cam(CameraConfig{});
+    cam.videoStreamStarted();
+    cam.queueVideoFrame({1, 2, 3});
+    cam.videoStreamStopped();
+    cam.videoStreamStarted();
+    cam.queueVideoFrame({4});
+    EXPECT_EQ(cam.waitVideoFrame(std::chrono::milliseconds(100)), (std::vector<uint8_t>{4}));
+    EXPECT_FALSE(cam.waitVideoFrame(std::chrono::milliseconds(1)));
+    cam.videoStreamStopped();
+}
+
 TEST(CameraFaults, LostVideoFramesNeverArrive) {
     Camera cam(CameraConfig{});
     cam.editFaults([](Faults& f) { f.loseVideoFrames = 1; });

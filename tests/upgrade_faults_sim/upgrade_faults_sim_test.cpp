@@ -96,8 +96,11 @@ TEST_F(UpgradeFaultsSim, LossyStreamAndFailingTransfersStillInstallThePackage) {
         SCOPED_TRACE(c.name);
         auto s = scene(c.systemBytes);
         ASSERT_TRUE(s->ready());
-        s->helper->frames().edit(
-            [&](camsim::FrameSender&, camsim::VideoStreamFaults& f) { f.loss = c.frameLoss; });
+        s->helper->frames().edit([&](camsim::FrameSender&, camsim::VideoStreamFaults& f) {
+            f.loss = c.frameLoss;
+            // Whatever the random losses, one packet in the middle goes missing once.
+            if (c.frameLoss > 0) f.losePackets = {{3, 1}};
+        });
         int planned = 0;
         for (const HelperXuFault& f : c.xu) {
             s->helper->failTransfers(f);
