@@ -151,18 +151,22 @@ bool fileUploadByUvc(UgLink& link, const std::string& localPath, const std::stri
     auto lastPoll = Clock::now();
     uint32_t previousDone = checkedDone;
     int finalErrors = 0;
+    // The camera gets one more look once the limit has passed: a poll that came late (a slow answer, a busy
+    // host) must not fail a file that is complete by then.
+    auto timedOut = [&] {
+        KLOGE("transfer check timed out: %s", cameraPath.c_str());
+        return false;
+    };
     for (;;) {
         Clock::sleepMs(kFinalPollMs);
-        if (msSince(pollStart) > limitMs) {
-            KLOGE("transfer check timed out: %s", cameraPath.c_str());
-            return false;
-        }
+        const bool late = msSince(pollStart) > limitMs;
         TransState st;
         if (!transFileTransStateGet(link, st)) {
             if (++finalErrors > kMaxFinalErrors) {
                 KLOGE("too many data transmission errors");
                 return false;
             }
+            if (late) return timedOut();
             continue;
         }
         if (st.state == kTransComplete) {
@@ -175,6 +179,7 @@ bool fileUploadByUvc(UgLink& link, const std::string& localPath, const std::stri
             KLOGE("invalid transfer state: %d", st.state);
             return false;
         }
+        if (late) return timedOut();
         if (st.doneSeq != checkedDone)
             KLOGD("%d, %d", static_cast<int>(st.doneSeq), static_cast<int>(checkedDone));
         if (st.doneSeq == previousDone && st.doneSeq < packets && msSince(lastPoll) >= kResendAfterMs) {
