@@ -187,8 +187,11 @@ std::vector<std::vector<uint8_t>> Camera::handleLocked(const uint8_t* data, size
         return {};
     }
     rec.accepted = true;
-    record(rec);
-    return respond(f, rec);
+    refusal_.clear();
+    auto replies = respond(f, rec);
+    rec.refusal = std::move(refusal_);
+    record(std::move(rec));
+    return replies;
 }
 
 std::optional<std::string> Camera::checkFrame(const HostFrame& f) {
@@ -223,6 +226,7 @@ std::vector<std::vector<uint8_t>> Camera::respond(const HostFrame& f, const Rece
     std::vector<std::vector<uint8_t>> replies;
     if (f.frameType == 0) {
         std::optional<Answer> answer = answerRequest(f);
+        if (answer && answer->error && refusal_.empty()) refusal_ = "refused request";
         if (faults_.errorBit.count(key)) answer = Answer{{}, true};
         // A V2 frame has no error bit: such a camera stays silent instead.
         if (answer && !(answer->error && !v3())) {
@@ -248,15 +252,28 @@ std::optional<Camera::Answer> Camera::answerRequest(const HostFrame& f) {
     const WireKey key{f.wireSet, f.wireId};
     const auto command = commandAt(key, v3());
     // A setter sent as a request is stored and acknowledged; one the camera refuses gets the error bit.
-    if (command && !payloadLengthFits(*command, f.payload)) return Answer{{}, true};
-    if (command && !fileServiceTakes(*command, f.payload)) return Answer{{}, true};
+    if (command && !payloadLengthFits(*command, f.payload)) {
+        refusal_ = "payload length";
+        return Answer{{}, true};
+    }
+    if (command && !fileServiceTakes(*command, f.payload)) {
+        refusal_ = "refused setting";
+        return Answer{{}, true};
+    }
     if (command && (isPairedSetter(*command) || isAiSystemSetting(*command))) {
-        if (!applyAiSystemSetting(*command, f.payload)) return Answer{{}, true};
+        if (!applyAiSystemSetting(*command, f.payload)) {
+            refusal_ = "refused setting";
+            return Answer{{}, true};
+        }
         settings_.set(key, f.payload);
         return Answer{};
     }
     if (auto preloaded = settings_.get(key)) return Answer{std::move(*preloaded)};
-    if (!command) return std::nullopt;
+    if (!command) {
+        if (!setIsComplete(key.set, v3())) return std::nullopt;
+        refusal_ = "unknown command";
+        return Answer{{}, true};
+    }
     if (const SettingPair* pair = pairForGetter(*command)) {
         if (const auto setterKey = wireKey(pair->setter, v3())) {
             if (auto stored = settings_.get(*setterKey))
@@ -349,9 +366,18 @@ void Camera::handleOneWay(const HostFrame& f, std::vector<std::vector<uint8_t>>&
     const WireKey key{f.wireSet, f.wireId};
     const auto command = commandAt(key, v3());
     // A setting the camera refuses is neither applied nor stored.
-    if (command && (!payloadLengthFits(*command, f.payload) || !applyAiSystemSetting(*command, f.payload) ||
-                    !fileServiceTakes(*command, f.payload)))
+    if (!command && setIsComplete(key.set, v3())) {
+        refusal_ = "unknown command";
         return;
+    }
+    if (command && !payloadLengthFits(*command, f.payload)) {
+        refusal_ = "payload length";
+        return;
+    }
+    if (command && (!applyAiSystemSetting(*command, f.payload) || !fileServiceTakes(*command, f.payload))) {
+        refusal_ = "refused setting";
+        return;
+    }
     settings_.set(key, f.payload);
     if (command == Command::RouteKeepAlive && validKeepAlive(f) && !faults_.stopHeartbeat) {
         if (const auto heartbeat = wireKey(Command::RouteHeartbeat, v3()))

@@ -17,6 +17,7 @@
 
 #include "korvel/base/clock.h"
 #include "korvel/platform/platform.h"
+#include "sim/ai_tracking.h"
 #include "sim/camera_config.h"
 #include "sim/event_query.h"
 #include "sim/faults.h"
@@ -152,6 +153,8 @@ public:
     std::map<int32_t, StoredPreset> gimbalPresets() const;
     std::optional<StoredPreset> bootPosition() const;
     bool buzzerEnabled() const;
+    // What the host switched and moved in AI tracking and the gimbal.
+    AiTrackingState aiTracking() const;
     // The last upgrade mode the host asked for.
     std::optional<uint8_t> requestedUpgradeMode() const;
 
@@ -239,6 +242,7 @@ private:
     static bool isAiSystemSetting(Command command);
     std::optional<Answer> aiSystemAnswer(Command command, const HostFrame& frame);
     korvel::platform::XuBlock presetAnswerLocked(uint8_t id) const;
+    void turnGimbalTo(const StoredPreset& preset);
 
     const CameraConfig cfg_;
     mutable std::mutex mutex_;
@@ -264,6 +268,8 @@ private:
     std::optional<uint8_t> presetQuery_;
     std::map<int32_t, StoredPreset> gimbalPresets_;
     std::optional<StoredPreset> bootPosition_;
+    AiTracking ai_{cfg_};
+    std::string refusal_; // why the frame being handled was refused (see ReceivedFrame::refusal)
     bool buzzerEnabled_ = cfg_.buzzerEnabled;
     std::optional<uint8_t> requestedUpgradeMode_;
     std::optional<uint32_t> runningVersion_;

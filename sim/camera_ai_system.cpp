@@ -1,5 +1,8 @@
 // The camera's AI, gimbal and system-management side: its gimbal presets and boot position, AI status, gimbal
-// state and attitude, buzzer, LED, device name checks and the answers around an upgrade.
+// state and attitude, buzzer, LED, device name checks and the answers around an upgrade. Tracking, zones and
+// gimbal moves are AiTracking's; recalling a preset or the boot position turns its gimbal.
+#include <algorithm>
+
 #include "korvel/base/bytes.h"
 #include "sim/answer_layouts.h"
 #include "sim/camera.h"
@@ -11,6 +14,9 @@ namespace {
 constexpr size_t kDeviceNameBlock = 40;
 constexpr size_t kDeviceNameMax = 31;
 constexpr uint16_t kUpgradePort = 10086;
+// Where the AI status answer carries the tracking flag.
+constexpr size_t kStatusTrackingV3 = 3;
+constexpr size_t kStatusTrackingV2 = 30;
 
 std::optional<int32_t> idOf(const std::vector<uint8_t>& payload) {
     if (payload.size() != 4) return std::nullopt;
@@ -48,7 +54,7 @@ bool Camera::isAiSystemSetting(Command command) {
     case Command::ChangeIp:
         return true;
     default:
-        return false;
+        return AiTracking::isSetting(command);
     }
 }
 
@@ -89,7 +95,10 @@ bool Camera::applyAiSystemSetting(Command command, const std::vector<uint8_t>& p
     }
     case Command::GimbalPresetRecall: {
         const auto id = idOf(p);
-        return id && gimbalPresets_.count(*id) == 1;
+        const auto it = id ? gimbalPresets_.find(*id) : gimbalPresets_.end();
+        if (it == gimbalPresets_.end()) return false;
+        turnGimbalTo(it->second);
+        return true;
     }
     case Command::GimbalPresetNameSet: {
         const auto name = readPresetName(link_, p);
@@ -105,9 +114,19 @@ bool Camera::applyAiSystemSetting(Command command, const std::vector<uint8_t>& p
         return true;
     case Command::ChangeIp:
         return p.size() == 5 && p[4] == 2;
+    case Command::GimbalBootPosTrigger:
+        if (!ai_.apply(command, p, v3())) return false;
+        if (bootPosition_) turnGimbalTo(*bootPosition_);
+        return true;
     default:
+        if (AiTracking::handles(command)) return ai_.apply(command, p, v3());
         return true;
     }
+}
+
+void Camera::turnGimbalTo(const StoredPreset& preset) {
+    auto& gimbal = ai_.state().gimbal;
+    std::copy_n(preset.pos.begin(), 3, gimbal.begin() + 3);
 }
 
 std::optional<Camera::Answer> Camera::aiSystemAnswer(Command command, const HostFrame& f) {
@@ -119,12 +138,20 @@ std::optional<Camera::Answer> Camera::aiSystemAnswer(Command command, const Host
         return Answer{{cfg_.ledBrightness}};
     case Command::LedEnabledGet:
         return Answer{{cfg_.ledEnabled}};
-    case Command::AiStatusGet:
-        return Answer{cfg_.aiStatusAnswer.empty() ? aiStatusAnswerOf(cfg_.productType) : cfg_.aiStatusAnswer};
+    case Command::AiStatusGet: {
+        if (!p.empty()) return Answer{{}, true};
+        if (!cfg_.aiStatusAnswer.empty()) return Answer{cfg_.aiStatusAnswer};
+        // The tracking flag follows the host's switch.
+        std::vector<uint8_t> status = aiStatusAnswerOf(cfg_.productType);
+        status[v3() ? kStatusTrackingV3 : kStatusTrackingV2] = ai_.state().enabled ? 1 : 0;
+        return Answer{std::move(status)};
+    }
     case Command::GimbalStateGet:
-        return Answer{gimbalStateAnswer(link_, cfg_.gimbalState)};
+        if (!p.empty()) return Answer{{}, true};
+        return Answer{gimbalStateAnswer(link_, ai_.state().gimbal)};
     case Command::GimbalAttitudeGet:
-        return Answer{attitudeAnswer(v3(), cfg_.gimbalState)};
+        if (!p.empty()) return Answer{{}, true};
+        return Answer{attitudeAnswer(v3(), ai_.state().gimbal)};
     case Command::GimbalBootPosGet: {
         const PresetForm form = v3() ? bootPositionFormOf(link_, cfg_.productType) : PresetForm::MemoryOrder;
         return Answer{writePreset(form, bootPosition_.value_or(StoredPreset{}))};
@@ -154,8 +181,18 @@ std::optional<Camera::Answer> Camera::aiSystemAnswer(Command command, const Host
         requestedUpgradeMode_ = p[0];
         return Answer{{cfg_.upgradeModeAnswer}};
     default:
+        if (AiTracking::handles(command)) {
+            auto answer = ai_.answer(command, p);
+            if (!answer) return Answer{{}, true};
+            return Answer{std::move(*answer)};
+        }
         return std::nullopt;
     }
+}
+
+AiTrackingState Camera::aiTracking() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ai_.state();
 }
 
 std::map<int32_t, StoredPreset> Camera::gimbalPresets() const {

@@ -14,6 +14,9 @@ namespace camsim {
 struct ReceivedFrame {
     bool accepted = false;
     std::string reject; // why it was refused; empty when accepted
+    // Why the camera refused what an accepted frame asked (unknown command, payload length, a setting it does
+    // not take); empty when it did what was asked.
+    std::string refusal;
     bool v3 = true;
     uint32_t frameType = 0;
     uint16_t seq = 0;

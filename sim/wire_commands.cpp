@@ -19,6 +19,7 @@ struct Row {
 // V2 knows the identity and device ids, the five oldest camera ids (set 1): shell command, factory settings,
 // run status and face focus, a few gimbal ids (set 2) and the oldest AI ids (set 3).
 constexpr WireKey kNoV2{kNone, kNone};
+constexpr WireKey kNoV3{kNone, kNone};
 constexpr std::array kRows = {
     Row{Command::DevVersion, "DevVersion", Node::Device, {8, 16}, {8, 16}},
     Row{Command::DevUuid, "DevUuid", Node::Device, {8, 96}, {8, 96}},
@@ -194,6 +195,88 @@ constexpr std::array kRows = {
     // Maintenance set 9 exists on V3 only.
     Row{Command::FtpService, "FtpService", Node::Camera, {9, 102}, kNoV2},
     Row{Command::CopyFile, "CopyFile", Node::Camera, {9, 103}, kNoV2},
+    // AI set 4 (V2: 3) and gimbal set 3 (V2: 2). V2 carries the AI switch (byte 0: 0 tracking, 5 gestures),
+    // target selection and single gestures at ids V3 has none for; V3 has no number for the button switch.
+    // V3 wire 238 (the yaw direction of product types 0 to 2) is the position notice's number: a host frame
+    // there is the yaw setting.
+    Row{Command::GimbalSpeedCtrl, "GimbalSpeedCtrl", Node::Ai, {4, 402}, {3, 35}},
+    Row{Command::GimbalMotorAngle, "GimbalMotorAngle", Node::Ai, {4, 401}, kNoV2},
+    Row{Command::GimbalBootPosReset, "GimbalBootPosReset", Node::Ai, {4, 227}, kNoV2},
+    Row{Command::GimbalBootPosTrigger, "GimbalBootPosTrigger", Node::Ai, {4, 228}, {3, 58}},
+    Row{Command::GimbalStop, "GimbalStop", Node::Ai, {4, 412}, kNoV2},
+    Row{Command::AiEnable, "AiEnable", Node::Ai, {4, 9}, {3, 81}},
+    Row{Command::TargetRelease, "TargetRelease", Node::Ai, kNoV3, {3, 102}},
+    Row{Command::TargetSelect, "TargetSelect", Node::Ai, kNoV3, {3, 103}},
+    Row{Command::GestureIndividual, "GestureIndividual", Node::Ai, kNoV3, {3, 144}},
+    Row{Command::TrackingMode, "TrackingMode", Node::Ai, {4, 51}, {3, 145}},
+    Row{Command::GestureZoomFactor, "GestureZoomFactor", Node::Ai, {4, 201}, {3, 147}},
+    Row{Command::ButtonSwitch, "ButtonSwitch", Node::Ai, kNoV3, {3, 148}},
+    Row{Command::ZonePresetList, "ZonePresetList", Node::Ai, {4, 77}, kNoV2},
+    Row{Command::ZonePresetAdd, "ZonePresetAdd", Node::Ai, {4, 78}, kNoV2},
+    Row{Command::ZonePresetDelete, "ZonePresetDelete", Node::Ai, {4, 79}, kNoV2},
+    Row{Command::ZonePresetUpdate, "ZonePresetUpdate", Node::Ai, {4, 80}, kNoV2},
+    Row{Command::ZonePresetInfo, "ZonePresetInfo", Node::Ai, {4, 81}, kNoV2},
+    Row{Command::ZonePresetNameGet, "ZonePresetNameGet", Node::Ai, {4, 84}, kNoV2},
+    Row{Command::ZonePresetNameSet, "ZonePresetNameSet", Node::Ai, {4, 85}, kNoV2},
+    Row{Command::ZonePresetTrigger, "ZonePresetTrigger", Node::Ai, {4, 88}, kNoV2},
+    Row{Command::ZoneTrackGimbalEnable, "ZoneTrackGimbalEnable", Node::Ai, {4, 33}, kNoV2},
+    Row{Command::LimitedYawMinSet, "LimitedYawMinSet", Node::Ai, {4, 304}, kNoV2},
+    Row{Command::LimitedYawMinGet, "LimitedYawMinGet", Node::Ai, {4, 305}, kNoV2},
+    Row{Command::LimitedYawMaxSet, "LimitedYawMaxSet", Node::Ai, {4, 306}, kNoV2},
+    Row{Command::LimitedYawMaxGet, "LimitedYawMaxGet", Node::Ai, {4, 307}, kNoV2},
+    Row{Command::LimitedPitchMinSet, "LimitedPitchMinSet", Node::Ai, {4, 308}, kNoV2},
+    Row{Command::LimitedPitchMinGet, "LimitedPitchMinGet", Node::Ai, {4, 309}, kNoV2},
+    Row{Command::LimitedPitchMaxSet, "LimitedPitchMaxSet", Node::Ai, {4, 310}, kNoV2},
+    Row{Command::LimitedPitchMaxGet, "LimitedPitchMaxGet", Node::Ai, {4, 311}, kNoV2},
+    Row{Command::LimitedAutoSelectSet, "LimitedAutoSelectSet", Node::Ai, {4, 312}, kNoV2},
+    Row{Command::LimitedAutoSelectGet, "LimitedAutoSelectGet", Node::Ai, {4, 313}, kNoV2},
+    Row{Command::LimitedInitPosSet, "LimitedInitPosSet", Node::Ai, {4, 314}, kNoV2},
+    Row{Command::LimitedInitPosGet, "LimitedInitPosGet", Node::Ai, {4, 315}, kNoV2},
+    Row{Command::LimitedInitPosReset, "LimitedInitPosReset", Node::Ai, {4, 316}, kNoV2},
+    Row{Command::LimitedInitPosTrigger, "LimitedInitPosTrigger", Node::Ai, {4, 317}, kNoV2},
+    Row{Command::LimitedYawMinReset, "LimitedYawMinReset", Node::Ai, {4, 318}, kNoV2},
+    Row{Command::LimitedYawMaxReset, "LimitedYawMaxReset", Node::Ai, {4, 319}, kNoV2},
+    Row{Command::LimitedPitchMinReset, "LimitedPitchMinReset", Node::Ai, {4, 320}, kNoV2},
+    Row{Command::LimitedPitchMaxReset, "LimitedPitchMaxReset", Node::Ai, {4, 321}, kNoV2},
+    Row{Command::LimitedEnabledSet, "LimitedEnabledSet", Node::Ai, {4, 322}, kNoV2},
+    Row{Command::LimitedEnabledGet, "LimitedEnabledGet", Node::Ai, {4, 323}, kNoV2},
+    Row{Command::HandTrackMode, "HandTrackMode", Node::Ai, {4, 137}, kNoV2},
+    Row{Command::HandTrackStateGet, "HandTrackStateGet", Node::Ai, {4, 128}, kNoV2},
+    Row{Command::HandInitPosSet, "HandInitPosSet", Node::Ai, {4, 147}, kNoV2},
+    Row{Command::HandInitPosGet, "HandInitPosGet", Node::Ai, {4, 148}, kNoV2},
+    Row{Command::HandInitPosReset, "HandInitPosReset", Node::Ai, {4, 149}, kNoV2},
+    Row{Command::HandInitPosTrigger, "HandInitPosTrigger", Node::Ai, {4, 150}, kNoV2},
+    Row{Command::HandYawMinSet, "HandYawMinSet", Node::Ai, {4, 129}, kNoV2},
+    Row{Command::HandYawMaxSet, "HandYawMaxSet", Node::Ai, {4, 131}, kNoV2},
+    Row{Command::HandPitchMinSet, "HandPitchMinSet", Node::Ai, {4, 133}, kNoV2},
+    Row{Command::HandPitchMaxSet, "HandPitchMaxSet", Node::Ai, {4, 135}, kNoV2},
+    Row{Command::HandYawMaxReset, "HandYawMaxReset", Node::Ai, {4, 151}, kNoV2},
+    Row{Command::HandYawMinReset, "HandYawMinReset", Node::Ai, {4, 152}, kNoV2},
+    Row{Command::HandPitchMaxReset, "HandPitchMaxReset", Node::Ai, {4, 153}, kNoV2},
+    Row{Command::HandPitchMinReset, "HandPitchMinReset", Node::Ai, {4, 154}, kNoV2},
+    Row{Command::HandTrackGimbalEnable, "HandTrackGimbalEnable", Node::Ai, {4, 155}, kNoV2},
+    Row{Command::GestureTargetSelect, "GestureTargetSelect", Node::Ai, {4, 195}, kNoV2},
+    Row{Command::GestureZoom, "GestureZoom", Node::Ai, {4, 197}, kNoV2},
+    Row{Command::GestureRecord, "GestureRecord", Node::Ai, {4, 199}, kNoV2},
+    Row{Command::GestureDynamicZoom, "GestureDynamicZoom", Node::Ai, {4, 205}, kNoV2},
+    Row{Command::DynamicZoomMirror, "DynamicZoomMirror", Node::Ai, {4, 207}, kNoV2},
+    Row{Command::ZoneTrackState, "ZoneTrackState", Node::Ai, {4, 35}, kNoV2},
+    Row{Command::AutoZoom, "AutoZoom", Node::Ai, {4, 41}, kNoV2},
+    Row{Command::YawReverseOld, "YawReverseOld", Node::Ai, kNoV3, {3, 238}},
+    Row{Command::YawReverse, "YawReverse", Node::Ai, {4, 240}, kNoV2},
+    Row{Command::TrackSpeedType, "TrackSpeedType", Node::Ai, {4, 37}, kNoV2},
+    Row{Command::SelectByPos, "SelectByPos", Node::Ai, {4, 16}, kNoV2},
+    Row{Command::SelectByBox, "SelectByBox", Node::Ai, {4, 17}, kNoV2},
+    Row{Command::SelectBiggest, "SelectBiggest", Node::Ai, {4, 18}, kNoV2},
+    Row{Command::SelectCentral, "SelectCentral", Node::Ai, {4, 19}, kNoV2},
+    Row{Command::SelectedTargetDelete, "SelectedTargetDelete", Node::Ai, {4, 20}, kNoV2},
+    Row{Command::TrackModeEnable, "TrackModeEnable", Node::Ai, {4, 22}, kNoV2},
+    Row{Command::AutoGroupMode, "AutoGroupMode", Node::Ai, {4, 24}, kNoV2},
+    Row{Command::AutoGroupModeDelete, "AutoGroupModeDelete", Node::Ai, {4, 25}, kNoV2},
+    Row{Command::GimbalResetPos, "GimbalResetPos", Node::Gimbal, {3, 3}, {2, 35}},
+    Row{Command::GimbalSpeed, "GimbalSpeed", Node::Gimbal, {3, 4}, {2, 4}},
+    Row{Command::GimbalSpeedPosition, "GimbalSpeedPosition", Node::Gimbal, {3, 6}, {2, 6}},
+    Row{Command::ResetConnection, "ResetConnection", Node::SystemManagement, {13, 6}, kNoV2},
 };
 static_assert(kRows.size() == static_cast<size_t>(Command::Count), "one row per command");
 
@@ -236,6 +319,16 @@ std::optional<Command> commandAt(WireKey key, bool v3) {
 
 const char* commandName(Command command) {
     return command < Command::Count ? rowOf(command).name : "?";
+}
+
+bool setIsComplete(int wireSet, bool v3) {
+    for (Command command : {Command::AiStatusGet, Command::GimbalSpeed, Command::DeviceNameGet}) {
+        if (const auto key = wireKey(command, v3); key && key->set == wireSet) return true;
+    }
+    for (const Row& row : kRows) {
+        if ((v3 ? row.v3 : row.v2).set == wireSet) return false;
+    }
+    return true;
 }
 
 int wireNode(Node node, bool v3) {
