@@ -74,6 +74,7 @@ struct AiTrackingState {
     int bootPosTriggers = 0;
     int bootPosResets = 0;
     int connectionResets = 0;
+    bool operator==(const AiTrackingState&) const = default;
 };
 
 class AiTracking {

@@ -370,6 +370,12 @@ void Camera::handleOneWay(const HostFrame& f, std::vector<std::vector<uint8_t>>&
         refusal_ = "unknown command";
         return;
     }
+    // A query sent without asking for its answer: nothing to do, nothing to keep.
+    if (command && setIsComplete(key.set, v3()) && !isAiSystemSetting(*command) &&
+        !isPairedSetter(*command) && !setterPayloadLength(*command, v3())) {
+        refusal_ = "not a setting";
+        return;
+    }
     if (command && !payloadLengthFits(*command, f.payload)) {
         refusal_ = "payload length";
         return;
