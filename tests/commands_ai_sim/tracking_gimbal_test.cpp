@@ -14,6 +14,9 @@ namespace {
 using camsim::AiTrackingState;
 using camsim::TargetPick;
 
+// Many synchronous requests per case: library time runs at half speed, so an answer has a full real second.
+constexpr double kTimeScale = 0.5;
+
 constexpr unsigned kV3 = 1;
 constexpr unsigned kV2 = 2;
 constexpr unsigned kBoth = kV3 | kV2;
@@ -405,7 +408,7 @@ TEST_P(TrackingAndGimbal, EachOperationReachesTheCameraOrIsRefusedThere) {
     for (const AiCase& c : cases()) {
         SCOPED_TRACE(c.name);
         // A fresh camera per case: each case checks the whole state it leaves.
-        auto rig = startedRig(r.link, r.productType);
+        auto rig = startedRig(r.link, r.productType, {}, kTimeScale);
         ASSERT_TRUE(rig);
         Device& d = *rig->device;
         const AiTrackingState before = rig->camera->aiTracking();

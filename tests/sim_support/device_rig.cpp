@@ -35,8 +35,9 @@ const char* linkName(SimLink link) {
     }
 }
 
-DeviceRig::DeviceRig(SimLink l, camsim::CameraConfig config, std::string netName) : link(l) {
-    Clock::setTimeScaleForTesting(kDeviceTestTimeScale);
+DeviceRig::DeviceRig(SimLink l, camsim::CameraConfig config, std::string netName, double timeScale)
+    : link(l) {
+    Clock::setTimeScaleForTesting(timeScale);
     config.link = simLinkOf(link);
     const int productType = config.productType;
     camera = std::make_shared<camsim::Camera>(std::move(config));
@@ -111,10 +112,11 @@ constexpr int kClockWireId = 642;
 } // namespace
 
 std::unique_ptr<DeviceRig> startedRig(SimLink link, int productType,
-                                      const std::function<void(camsim::CameraConfig&)>& edit) {
+                                      const std::function<void(camsim::CameraConfig&)>& edit,
+                                      double timeScale) {
     camsim::CameraConfig config = camsim::makeCameraConfig(productType, 1);
     if (edit) edit(config);
-    auto rig = std::make_unique<DeviceRig>(link, std::move(config));
+    auto rig = std::make_unique<DeviceRig>(link, std::move(config), "camsim-net", timeScale);
     if (!rig->openAndStart()) return nullptr;
     if (productType == ZelvixKiteAir &&
         !eventually([&] { return acceptedAt(*rig->camera, kClockWireSet, kClockWireId) == 1; }))

@@ -24,7 +24,8 @@ constexpr double kDeviceTestTimeScale = 0.05;
 class DeviceRig {
 public:
     // The camera gets `config` with the link set; network cameras are announced under `netName`.
-    DeviceRig(SimLink link, camsim::CameraConfig config, std::string netName = "camsim-net");
+    DeviceRig(SimLink link, camsim::CameraConfig config, std::string netName = "camsim-net",
+              double timeScale = kDeviceTestTimeScale);
     ~DeviceRig();
     DeviceRig(const DeviceRig&) = delete;
     DeviceRig& operator=(const DeviceRig&) = delete;
@@ -45,8 +46,11 @@ public:
 
 // A device opened and started against a fresh camera of this product; the start-up traffic is awaited and
 // then forgotten, so that the camera's records hold only what a test sends.
+// Tests that make many synchronous requests may run library time slower, so that a loaded machine does not
+// push an answer past its time-out.
 std::unique_ptr<DeviceRig> startedRig(SimLink link, int productType,
-                                      const std::function<void(camsim::CameraConfig&)>& edit = {});
+                                      const std::function<void(camsim::CameraConfig&)>& edit = {},
+                                      double timeScale = kDeviceTestTimeScale);
 
 // Polls (real time) until pred holds.
 bool eventually(const std::function<bool()>& pred,
