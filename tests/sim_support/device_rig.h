@@ -18,8 +18,9 @@ enum class SimLink { Usb, Net, Mtp };
 
 const char* linkName(SimLink link);
 
-// Library time runs fast in these tests: a second takes 50 ms.
-constexpr double kDeviceTestTimeScale = 0.05;
+// Library time runs fast in these tests: a second takes 100 ms. Faster scales let a busy machine's
+// scheduling delays pass for a camera's one-second time-out.
+constexpr double kDeviceTestTimeScale = 0.1;
 
 class DeviceRig {
 public:

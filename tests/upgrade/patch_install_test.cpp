@@ -68,7 +68,7 @@ public:
 class PatchInstall : public ::testing::Test {
 protected:
     PatchInstall() : d(nullptr, [this](const std::string&) { return camera; }) {
-        Clock::setTimeScaleForTesting(0.0005);
+        Clock::setTimeScaleForTesting(0.002);
         d.sn = "SN-1";
         d.holdDevice(camera);
         d.setProgressCallback([this](void*, int p, DevUgErrType) { reports.push_back(p); }, nullptr);

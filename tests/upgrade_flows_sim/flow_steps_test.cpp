@@ -14,7 +14,7 @@ namespace {
 TEST(FlowSteps, CameraThatKeepsAnsweringFailsTheWaitAfterItsLimit) {
     auto rig = startedRig(SimLink::Usb, 0);
     ASSERT_TRUE(rig);
-    Clock::setTimeScaleForTesting(0.0005);
+    Clock::setTimeScaleForTesting(0.002);
     DevUpgradePrivate task(nullptr, [](const std::string&) { return nullptr; });
     task.holdDevice(std::shared_ptr<Device>(rig->device.get(), [](Device*) {}));
     std::vector<int> reports;

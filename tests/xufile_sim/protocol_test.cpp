@@ -305,7 +305,7 @@ TEST_F(XuTransferTest, UploadOfAMissingFileReportsFailure) {
 
 // A slow camera runs into the time limits; the time scale makes their minutes pass in moments.
 TEST_F(XuTransferTest, TimeLimitsEndSlowTransfers) {
-    Clock::setTimeScaleForTesting(0.0005);
+    Clock::setTimeScaleForTesting(0.002);
     rig->camera->editFaults([](camsim::Faults& f) { f.resourceXuDelay = std::chrono::seconds(50); });
 
     // 600 s: about a dozen transfers.
