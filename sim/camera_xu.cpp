@@ -4,6 +4,7 @@
 #include "korvel/base/bytes.h"
 #include "sim/camera.h"
 #include "sim/usb_helper.h"
+#include "sim/xu_control_blocks.h"
 
 namespace camsim {
 namespace {
@@ -12,7 +13,8 @@ using korvel::platform::kOk;
 using korvel::platform::XuBlock;
 
 constexpr uint8_t kSelectorMessages = 2;
-constexpr uint8_t kSelectorStatus = 6;
+constexpr uint8_t kSelectorStatus = 6;  // read
+constexpr uint8_t kSelectorControl = 6; // write
 constexpr uint8_t kSelectorPresets = 7;
 
 // Preset blocks: byte 0 add 0 / delete 1 / query 2.
@@ -82,6 +84,11 @@ int Camera::xuSet(uint8_t selector, const XuBlock& block) {
         if (xuFailureDue(code) || resourceFailureDue(selector, code)) {
             recordXu(true, selector, block, code);
             return code;
+        }
+        // The main system takes control blocks only: it has no upload of its own on control 6.
+        if (selector == kSelectorControl && !acceptsControlBlock(block, cfg_.productType)) {
+            recordXu(true, selector, block, korvel::platform::kErrFailed);
+            return korvel::platform::kErrFailed;
         }
         recordXu(true, selector, block, kOk);
         if (selector == kSelectorPresets) {

@@ -1,7 +1,7 @@
-// AI tracking and gimbal operations through Device against camsim, over the network link and over USB
-// (version 3 and version 2 frames): each case's effect is read from the camera's own state, getters read it
-// back, and an operation the camera's protocol version has no number for is refused by the camera and changes
-// nothing.
+// AI tracking and gimbal operations through Device against camsim, over the network link, over USB (version 3
+// and version 2 frames) and over MTP: each case's effect is read from the camera's own state and getters read
+// it back; an operation the camera's protocol version has no number for is refused before it is sent and
+// changes nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -454,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(Links, TrackingAndGimbal,
                          ::testing::Values(RigCase{"net_kiteair", SimLink::Net, 3, true},
                                            RigCase{"usb_kiteair", SimLink::Usb, 3, true},
                                            RigCase{"usb_wren2", SimLink::Usb, 2, true},
-                                           RigCase{"usb_version2", SimLink::Usb, 0, false}),
+                                           RigCase{"usb_version2", SimLink::Usb, 0, false},
+                                           RigCase{"mtp_kiteair", SimLink::Mtp, 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -136,7 +136,9 @@ TEST(SimPlatform, RefusedStatusReadsLeaveOtherSelectorsWorking) {
     XuBlock b{};
     EXPECT_EQ(p.device->xuGet(7, b), kOk);
     EXPECT_EQ(p.device->xuGet(6, b), kErrFailed);
-    EXPECT_EQ(p.device->xuSet(6, b), kOk);
+    XuBlock flip{};
+    flip[0] = 0x14, flip[1] = 1, flip[2] = 1; // a control block the camera takes
+    EXPECT_EQ(p.device->xuSet(6, flip), kOk);
     EXPECT_EQ(p.device->xuGet(6, b), kErrFailed);
     EXPECT_EQ(p.device->xuGet(6, b), kOk);
     EXPECT_EQ(p.camera->faults().refuseStatusReads, 0);
