@@ -184,6 +184,9 @@ void UpgradeSystem::finishUploadLocked() {
         }
         content = std::move(*raw);
     }
+    // The updater keeps the header skeleton it was given: every rebuild of its current image (a download
+    // asked for again) starts from it, not from the image an earlier rebuild left in its place.
+    if (path_ == kUpdaterFw) skeleton_ = content;
     state_ = fs_.write(path_, content) ? korvel::kTransComplete : korvel::kTransWriteError;
 }
 
@@ -323,10 +326,9 @@ int UpgradeSystem::ugUpCmdState(UgBlock& block) {
 void UpgradeSystem::generate(const std::string& cameraPath) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (mode_ != CameraMode::Updater || fs_.cameraPath(cameraPath) != kUpdaterFw) return;
-    const auto skeleton = fs_.read(kUpdaterFw);
     const auto installed = fs_.read(kInstalledImage);
     std::optional<std::vector<uint8_t>> rebuilt;
-    if (skeleton && installed) rebuilt = rebuildCurrentImage(*skeleton, *installed);
+    if (!skeleton_.empty() && installed) rebuilt = rebuildCurrentImage(skeleton_, *installed);
     if (!rebuilt || !fs_.write(kUpdaterFw, *rebuilt)) fs_.remove(kUpdaterFw);
 }
 

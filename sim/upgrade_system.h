@@ -158,6 +158,7 @@ private:
     bool patchedOk_ = false;
     bool upgradeSystemNext_ = false;
     std::string patchedPath_;
+    std::vector<uint8_t> skeleton_; // the last header skeleton uploaded to the updater's image path
     uint8_t installedBuildType_ = 0;
     uint32_t installedVersion_ = 0;
     std::vector<uint8_t> expectedHelper_;

@@ -12,7 +12,7 @@
 namespace korvel::test {
 namespace {
 
-constexpr double kTimeScale = 0.02;
+constexpr double kTimeScale = 0.05;
 constexpr auto kRegistryWait = std::chrono::seconds(30);
 
 // Serial numbers unique within the program: each rig's camera is a new camera to the registry.

@@ -21,7 +21,8 @@
 
 namespace korvel::test {
 
-// The simulated platform every rig of this program plugs its cameras into, installed as the process's platform.
+// The simulated platform every rig of this program plugs its cameras into, installed as the process's
+// platform.
 std::shared_ptr<camsim::SimPlatform> upgradeSimPlatform();
 
 // What the progress callback saw.

@@ -33,7 +33,7 @@ struct Reports {
 };
 
 TEST(WholeUpgradeSim, MainSystemImageBecomesThePackageAcrossTheCamerasReboots) {
-    Clock::setTimeScaleForTesting(0.02);
+    Clock::setTimeScaleForTesting(0.05);
     auto sim = upgradeSimPlatform();
     TempDir fwDir, patchDir, cameraRoot;
 
