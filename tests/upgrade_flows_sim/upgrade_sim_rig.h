@@ -2,7 +2,7 @@
 // Whole upgrades through the exported task and the process-wide registry, repeatable within one program: the
 // simulated platform is installed once for the process and the registry is never closed by a test; each rig
 // plugs a camera of its own (a serial number no other rig uses) and, when it ends, unplugs it and waits until
-// the registry has dropped it. Library time runs fast (a second takes 20 ms) while a rig exists.
+// the registry has dropped it. Library time runs fast (a second takes 50 ms) while a rig exists.
 #include <atomic>
 #include <memory>
 #include <mutex>
