@@ -1,6 +1,7 @@
 #include "korvel/upgrade/package_io.h"
 
 #include "korvel/base/crc.h"
+#include "korvel/log/log.h"
 
 #include <filesystem>
 #include <system_error>
@@ -63,6 +64,38 @@ bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     const bool same = std::filesystem::equivalent(a, b, ec);
     return !ec && same;
+}
+
+bool writePackage(const std::string& output, PkgHeader header, const std::vector<PkgHeader>& moduleHeaders,
+                  const std::vector<PackagePiece>& pieces, std::optional<size_t> md5Field,
+                  const std::string& readFailure) {
+    OutputFile out(output);
+    if (!out.isOpen()) {
+        KLOGE("open file failed: %s", output.c_str());
+        return false;
+    }
+    // Headers first with the digest still unknown; the package header is rewritten once the data has
+    // streamed.
+    out.write(header.data(), header.size());
+    for (const PkgHeader& m : moduleHeaders)
+        out.write(m.data(), m.size());
+    Md5 md5;
+    for (const PackagePiece& piece : pieces)
+        out.copyFrom(*piece.source, piece.offset, piece.length, kFileChunk, md5Field ? &md5 : nullptr);
+    if (out.readFailed()) {
+        KLOGE("%s", readFailure.c_str());
+        return false;
+    }
+    if (md5Field) {
+        setHdrMd5(header, *md5Field, md5.finish());
+        sealHeader(header);
+        out.writeAt(0, header.data(), header.size());
+    }
+    if (!out.close()) {
+        KLOGE("write file failed: %s", output.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace korvel

@@ -2,10 +2,13 @@
 // File plumbing shared by the package operations: one-read digests of a file range and a checked output file.
 #include "korvel/base/file_reader.h"
 #include "korvel/base/md5.h"
+#include "korvel/upgrade/package_format.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace korvel {
 
@@ -37,6 +40,21 @@ private:
     bool ok_ = true;
     bool readFailed_ = false;
 };
+
+// `length` bytes at `offset` of `source`: one module's data in a package being written.
+struct PackagePiece {
+    const FileReader* source;
+    uint64_t offset;
+    uint64_t length;
+};
+
+// Writes a package to `output`: `header`, the module headers, then the pieces in order. With `md5Field`, the
+// pieces' MD5 goes into that field of the header, which is sealed and written again once the data has
+// streamed. False, logged as "open file failed: <output>", `readFailure` (a piece's source ended early) or
+// "write file failed: <output>".
+bool writePackage(const std::string& output, PkgHeader header, const std::vector<PkgHeader>& moduleHeaders,
+                  const std::vector<PackagePiece>& pieces, std::optional<size_t> md5Field,
+                  const std::string& readFailure);
 
 // True when both paths name the same existing file (so writing one would destroy the other).
 bool sameFile(const std::string& a, const std::string& b);

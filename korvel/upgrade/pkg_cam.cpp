@@ -202,30 +202,11 @@ bool PkgCam::generateCameraModule(const std::string& output, std::vector<uint32_
         KLOGE("open file failed in camera package verification");
         return false;
     }
-    OutputFile out(output);
-    if (!out.isOpen()) {
-        KLOGE("open file failed: %s", output.c_str());
-        return false;
-    }
-    // Headers first with the digest still unknown; the camera header is rewritten once the data has streamed.
-    out.write(header.data(), header.size());
-    for (const PkgHeader& p : chosen)
-        out.write(p.data(), p.size());
-    Md5 md5;
+    std::vector<PackagePiece> pieces;
     for (size_t i = 0; i < chosen.size(); ++i)
-        out.copyFrom(source, sources[i], hdrU32(chosen[i], packetfield::size), kFileChunk, &md5);
-    if (out.readFailed()) {
-        KLOGE("read file failed: %s", pkg_ug_->path().c_str());
-        return false;
-    }
-    setHdrMd5(header, camfield::md5, md5.finish());
-    sealHeader(header);
-    out.writeAt(0, header.data(), header.size());
-    if (!out.close()) {
-        KLOGE("write file failed: %s", output.c_str());
-        return false;
-    }
-    return true;
+        pieces.push_back({&source, sources[i], hdrU32(chosen[i], packetfield::size)});
+    return writePackage(output, header, chosen, pieces, camfield::md5,
+                        "read file failed: " + pkg_ug_->path());
 }
 
 } // namespace korvel

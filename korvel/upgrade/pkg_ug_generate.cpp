@@ -136,35 +136,15 @@ bool PkgUg::generatePackage(const std::vector<uint32_t>& moduleIds, const std::v
             return false;
         }
     }
-    OutputFile out(output);
-    if (!out.isOpen()) {
-        KLOGE("open file failed: %s", output.c_str());
-        return false;
-    }
-    // Headers first; the package header is rewritten once the data (and so its MD5) has streamed through.
-    out.write(header.data(), header.size());
-    for (const ModuleOut& o : outs)
-        out.write(o.header.data(), o.header.size());
-    Md5 md5;
+    std::vector<PkgHeader> headers;
+    std::vector<PackagePiece> pieces;
     for (const ModuleOut& o : outs) {
+        headers.push_back(o.header);
         const uint64_t size = hdrU32(o.header, modfield::size);
-        if (o.fromCamTemp)
-            out.copyFrom(*cam, 0, size, kFileChunk, &md5);
-        else
-            out.copyFrom(source, o.sourceOffset, size, kFileChunk, &md5);
+        pieces.push_back(o.fromCamTemp ? PackagePiece{cam.get(), 0, size}
+                                       : PackagePiece{&source, o.sourceOffset, size});
     }
-    if (out.readFailed()) {
-        KLOGE("file open failed: %s", path_.c_str());
-        return false;
-    }
-    setHdrMd5(header, pkgfield::md5, md5.finish());
-    sealHeader(header);
-    out.writeAt(0, header.data(), header.size());
-    if (!out.close()) {
-        KLOGE("write file failed: %s", output.c_str());
-        return false;
-    }
-    return true;
+    return writePackage(output, header, headers, pieces, pkgfield::md5, "file open failed: " + path_);
 }
 
 bool PkgUg::generateUgsysFwPackage() {
@@ -211,26 +191,11 @@ bool PkgUg::generateFwHeader(const std::string& output, std::vector<uint32_t>& o
         KLOGE("file open failed: %s", path_.c_str());
         return false;
     }
-    OutputFile out(output);
-    if (!out.isOpen()) {
-        KLOGE("open file failed: %s", output.c_str());
-        return false;
-    }
-    out.write(header_.data(), header_.size());
+    std::vector<PackagePiece> pieces;
     for (const PkgHeader& m : copies)
-        out.write(m.data(), m.size());
-    for (const PkgHeader& m : copies) {
-        const uint64_t offset = hdrU32(m, modfield::offset);
-        out.copyFrom(source, offset, hdrU32(m, modfield::skelSize), kFileChunk);
-    }
-    if (out.readFailed()) {
-        KLOGE("read file failed: %s", path_.c_str());
+        pieces.push_back({&source, hdrU32(m, modfield::offset), hdrU32(m, modfield::skelSize)});
+    if (!writePackage(output, header_, copies, pieces, std::nullopt, "read file failed: " + path_))
         return false;
-    }
-    if (!out.close()) {
-        KLOGE("write file failed: %s", output.c_str());
-        return false;
-    }
     for (const PkgHeader& p : camera_->packets()) {
         const uint32_t offset = hdrU32(p, packetfield::offset);
         if (offset != camera_->dataOffset()) offsets.push_back(static_cast<uint32_t>(camOffset + offset));
