@@ -9,10 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "rig.h"
-#include "sim/camera.h"
-#include "sim/loopback.h"
-#include "sim/sim_platform.h"
+#include "camsim_fixture.h"
 
 namespace korvel::test {
 namespace {
@@ -32,31 +29,9 @@ std::chrono::duration<double, std::milli> ms(Clock::duration d) {
     return d;
 }
 
-class CadenceTest : public ::testing::TestWithParam<bool> {
+class CadenceTest : public CamsimFixture<bool> {
 protected:
-    void SetUp() override {
-        Clock::setTimeScaleForTesting(kCadenceTimeScale);
-        camera = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(3, 0));
-        LinkTarget target;
-        if (usb()) {
-            sim = std::make_shared<camsim::SimPlatform>();
-            target.videoDevicePath = sim->plugUsb(camera);
-            platform::setPlatform(sim);
-            host.mode = kLinkUsbVideo;
-        } else {
-            const std::string ip = camsim::freeLoopbackAddress();
-            ASSERT_TRUE(camera->serveUdp(ip));
-            target.sourceIp = ip;
-            host.mode = kLinkNetwork;
-        }
-        conn = std::make_unique<DeviceConnection>(host, target);
-    }
-    void TearDown() override {
-        conn.reset();
-        camera.reset();
-        if (sim) platform::setPlatform(nullptr);
-        Clock::setTimeScaleForTesting(1.0);
-    }
+    void SetUp() override { startCamsim(usb(), 3, kCadenceTimeScale); }
     bool usb() const { return GetParam(); }
 
     std::vector<Clock::time_point> stampsOf(int wireSet, int wireId) const {
@@ -65,11 +40,6 @@ protected:
             if (f.wireId == wireId && (wireSet < 0 || f.wireSet == wireSet)) stamps.push_back(f.at);
         return stamps;
     }
-
-    TestHost host;
-    std::shared_ptr<camsim::Camera> camera;
-    std::shared_ptr<camsim::SimPlatform> sim;
-    std::unique_ptr<DeviceConnection> conn;
 };
 
 TEST_P(CadenceTest, BurstOfFiftyFramesGoesOutNoFasterThanOnePerTwentyMilliseconds) {

@@ -4,11 +4,8 @@
 
 #include <future>
 
+#include "camsim_fixture.h"
 #include "korvel/link/xu_operations.h"
-#include "rig.h"
-#include "sim/camera.h"
-#include "sim/loopback.h"
-#include "sim/sim_platform.h"
 #include "support/log_capture.h"
 
 namespace korvel::test {
@@ -28,32 +25,12 @@ std::ostream& operator<<(std::ostream& out, const SimCase& c) {
     return out << c.name;
 }
 
-class CamsimTest : public ::testing::TestWithParam<SimCase> {
+class CamsimTest : public CamsimFixture<SimCase> {
 protected:
     void SetUp() override {
-        Clock::setTimeScaleForTesting(kTestTimeScale);
         const SimCase& c = GetParam();
-        camera = std::make_shared<camsim::Camera>(camsim::makeCameraConfig(c.productType, 0));
         host.version = c.productType == 3 ? kProtoV3 : 0;
-        LinkTarget target;
-        if (c.usb) {
-            sim = std::make_shared<camsim::SimPlatform>();
-            target.videoDevicePath = sim->plugUsb(camera);
-            platform::setPlatform(sim);
-            host.mode = kLinkUsbVideo;
-        } else {
-            const std::string ip = camsim::freeLoopbackAddress();
-            ASSERT_TRUE(camera->serveUdp(ip));
-            target.sourceIp = ip;
-            host.mode = kLinkNetwork;
-        }
-        conn = std::make_unique<DeviceConnection>(host, target);
-    }
-    void TearDown() override {
-        conn.reset();
-        camera.reset();
-        if (sim) platform::setPlatform(nullptr);
-        Clock::setTimeScaleForTesting(1.0);
+        startCamsim(c.usb, c.productType, kTestTimeScale);
     }
 
     uint8_t serialNumber(std::string& out, int timeoutSec = 1) {
@@ -70,11 +47,6 @@ protected:
                 found.push_back(f);
         return found;
     }
-
-    TestHost host;
-    std::shared_ptr<camsim::Camera> camera;
-    std::shared_ptr<camsim::SimPlatform> sim;
-    std::unique_ptr<DeviceConnection> conn;
 };
 
 TEST_P(CamsimTest, SynchronousGetterGetsItsPayload) {

@@ -50,85 +50,104 @@ std::string upper(std::string text) {
     return text;
 }
 
-TEST(NetworkScanNetns, RegistersRenamesAndDropsTheCamera) {
-    LogCapture log;
-    const std::string skip = test::runInPrivateNetwork(test::vethPairNetwork(), [&] {
-        Clock::setTimeScaleForTesting(test::kDeviceTestTimeScale);
-        const camsim::CameraConfig config = camsim::makeCameraConfig(3, 1);
-        auto camera = std::make_shared<camsim::Camera>(config);
-        ASSERT_TRUE(camera->serveUdp(kCameraAddress));
-        const camsim::MdnsIdentity identity = camsim::mdnsIdentityFor(config, kCameraAddress);
-        camsim::MdnsResponder responder(identity, kCameraAddress);
-        ASSERT_TRUE(responder.start());
-        test::StatusReporter reporter(camera);
-
-        Notices notices;
-        DevicesPrivate registry;
+// Built inside the namespace, in the order the parts need: the camera serving on its address with its mDNS
+// responder and status reports, then a registry scanning every 3 s whose arrival and departure notices are
+// recorded.
+struct ScanRig {
+    ScanRig() {
         registry.scanPeriod = 3;
         registry.notifier.setCallback(
-            [&](std::string sn, bool arrived, void*) {
+            [this](std::string sn, bool arrived, void*) {
                 std::lock_guard lock(notices.mutex);
                 notices.changes.emplace_back(std::move(sn), arrived);
             },
             nullptr);
-        std::unique_ptr<NetworkScanner> scanner = makeNetworkScanner(registry);
+    }
+    // The camera stops its heartbeat and no longer answers queries.
+    void silence() {
+        camera->editFaults([](camsim::Faults& faults) { faults.stopHeartbeat = true; });
+        responder.setAnswering(false);
+    }
+    // The device's heartbeat check has run out, so the next scan drops it.
+    bool heartbeatLost(Device& device) {
+        return test::eventually([&] {
+            return DeviceInternals::of(device)->conn->loop().heartbeatTicks() > registry.heartbeatLimit;
+        });
+    }
+
+    const camsim::CameraConfig config = camsim::makeCameraConfig(3, 1);
+    const std::shared_ptr<camsim::Camera> camera = std::make_shared<camsim::Camera>(config);
+    const camsim::MdnsIdentity identity = camsim::mdnsIdentityFor(config, kCameraAddress);
+    camsim::MdnsResponder responder{identity, kCameraAddress};
+    // False when the camera or its responder cannot serve.
+    const bool serving = camera->serveUdp(kCameraAddress) && responder.start();
+    test::StatusReporter reporter{camera};
+    Notices notices;
+    DevicesPrivate registry;
+};
+
+TEST(NetworkScanNetns, RegistersRenamesAndDropsTheCamera) {
+    LogCapture log;
+    const std::string skip = test::runInPrivateNetwork(test::vethPairNetwork(), [&] {
+        Clock::setTimeScaleForTesting(test::kDeviceTestTimeScale);
+        ScanRig rig;
+        ASSERT_TRUE(rig.serving);
+        std::unique_ptr<NetworkScanner> scanner = makeNetworkScanner(rig.registry);
         scanner->threadStarted();
 
         // A white list without the camera keeps it out.
-        registry.setWhiteList({"00:00:00:00:00:00"});
+        rig.registry.setWhiteList({"00:00:00:00:00:00"});
         scanner->scan();
-        EXPECT_EQ(registry.devices.size(), 0u);
-        EXPECT_TRUE(notices.takeChanges().empty());
+        EXPECT_EQ(rig.registry.devices.size(), 0u);
+        EXPECT_TRUE(rig.notices.takeChanges().empty());
         EXPECT_FALSE(log.containsFragment("try to add net device"));
 
         // Its BLE MAC in upper case lets it in: opened, started, listed and announced.
-        registry.setWhiteList({upper(identity.bleMac)});
+        rig.registry.setWhiteList({upper(rig.identity.bleMac)});
         scanner->scan();
-        ASSERT_EQ(registry.devices.size(), 1u);
-        const std::shared_ptr<Device> device = registry.devices.snapshot().front();
+        ASSERT_EQ(rig.registry.devices.size(), 1u);
+        const std::shared_ptr<Device> device = rig.registry.devices.snapshot().front();
         EXPECT_EQ(device->devMode(), Device::DevModeNet);
         // The network link reports the serial number with its own first letter.
         const std::string sn = device->devSn();
-        EXPECT_EQ(sn.substr(1), config.serial.substr(1));
-        EXPECT_EQ(device->devBleMac(), identity.bleMac);
+        EXPECT_EQ(sn.substr(1), rig.config.serial.substr(1));
+        EXPECT_EQ(device->devBleMac(), rig.identity.bleMac);
         EXPECT_EQ(device->devIp(), kCameraAddress);
-        EXPECT_EQ(notices.takeChanges(), (std::vector<std::pair<std::string, bool>>{{sn, true}}));
-        EXPECT_TRUE(log.contains("try to add net device: " + identity.deviceName + " " + identity.ssid, 400));
+        EXPECT_EQ(rig.notices.takeChanges(), (std::vector<std::pair<std::string, bool>>{{sn, true}}));
+        EXPECT_TRUE(
+            log.contains("try to add net device: " + rig.identity.deviceName + " " + rig.identity.ssid, 400));
         EXPECT_TRUE(log.contains("add net device: " + sn, 400));
-        EXPECT_TRUE(log.contains("device_name = " + identity.deviceName, 400));
+        EXPECT_TRUE(log.contains("device_name = " + rig.identity.deviceName, 400));
 
         // A new advertised name: renamed with one event 3003, neither departure nor arrival.
         device->setDevEventNotifyCallbackFunc(
             [&](void*, int code, const void*) {
-                std::lock_guard lock(notices.mutex);
-                notices.events.push_back(code);
+                std::lock_guard lock(rig.notices.mutex);
+                rig.notices.events.push_back(code);
             },
             nullptr);
-        ASSERT_TRUE(responder.setDeviceName("Renamed"));
+        ASSERT_TRUE(rig.responder.setDeviceName("Renamed"));
         scanner->scan();
         EXPECT_EQ(device->devName(), "Renamed");
-        EXPECT_EQ(registry.devices.size(), 1u);
-        EXPECT_TRUE(notices.takeChanges().empty());
-        const std::vector<int> events = notices.takeEvents();
+        EXPECT_EQ(rig.registry.devices.size(), 1u);
+        EXPECT_TRUE(rig.notices.takeChanges().empty());
+        const std::vector<int> events = rig.notices.takeEvents();
         EXPECT_EQ(std::count(events.begin(), events.end(), 3003), 1);
 
         // The camera says the connection is gone and answers no more: the next scan drops it.
-        camera->editFaults([](camsim::Faults& faults) { faults.stopHeartbeat = true; });
-        responder.setAnswering(false);
-        ASSERT_TRUE(camera->sendNetDisconnect());
-        ASSERT_TRUE(test::eventually([&] {
-            return DeviceInternals::of(*device)->conn->loop().heartbeatTicks() > registry.heartbeatLimit;
-        }));
+        rig.silence();
+        ASSERT_TRUE(rig.camera->sendNetDisconnect());
+        ASSERT_TRUE(rig.heartbeatLost(*device));
         scanner->scan();
-        EXPECT_EQ(registry.devices.size(), 0u);
-        EXPECT_EQ(notices.takeChanges(), (std::vector<std::pair<std::string, bool>>{{sn, false}}));
+        EXPECT_EQ(rig.registry.devices.size(), 0u);
+        EXPECT_EQ(rig.notices.takeChanges(), (std::vector<std::pair<std::string, bool>>{{sn, false}}));
         EXPECT_TRUE(log.contains("heartbeat check timeout, dev Renamed disconnect", 200));
         EXPECT_TRUE(log.contains("scanDevByMdns end...", 400));
 
         scanner->threadEnding();
         EXPECT_EQ(log.count("Closed sockets"), 1);
-        registry.close();
-        camera->stopUdp();
+        rig.registry.close();
+        rig.camera->stopUdp();
         Clock::setTimeScaleForTesting(1.0);
     });
     if (!skip.empty()) GTEST_SKIP() << skip;
@@ -139,50 +158,32 @@ TEST(NetworkScanNetns, CameraUnderUpgradeDepartsSilently) {
     LogCapture log;
     const std::string skip = test::runInPrivateNetwork(test::vethPairNetwork(), [&] {
         Clock::setTimeScaleForTesting(test::kDeviceTestTimeScale);
-        const camsim::CameraConfig config = camsim::makeCameraConfig(3, 1);
-        auto camera = std::make_shared<camsim::Camera>(config);
-        ASSERT_TRUE(camera->serveUdp(kCameraAddress));
-        const camsim::MdnsIdentity identity = camsim::mdnsIdentityFor(config, kCameraAddress);
-        camsim::MdnsResponder responder(identity, kCameraAddress);
-        ASSERT_TRUE(responder.start());
-        test::StatusReporter reporter(camera);
-
-        Notices notices;
-        DevicesPrivate registry;
-        registry.scanPeriod = 3;
-        registry.notifier.setCallback(
-            [&](std::string sn, bool arrived, void*) {
-                std::lock_guard lock(notices.mutex);
-                notices.changes.emplace_back(std::move(sn), arrived);
-            },
-            nullptr);
+        ScanRig rig;
+        ASSERT_TRUE(rig.serving);
         // The serial number as the network link reports it.
-        std::string sn = config.serial;
-        markSerialWithLink(sn, config.productType, Device::DevModeNet);
-        std::unique_ptr<NetworkScanner> scanner = makeNetworkScanner(registry);
+        std::string sn = rig.config.serial;
+        markSerialWithLink(sn, rig.config.productType, Device::DevModeNet);
+        std::unique_ptr<NetworkScanner> scanner = makeNetworkScanner(rig.registry);
         scanner->threadStarted();
 
         scanner->scan();
-        ASSERT_EQ(registry.devices.size(), 1u);
-        const std::shared_ptr<Device> device = registry.devices.snapshot().front();
+        ASSERT_EQ(rig.registry.devices.size(), 1u);
+        const std::shared_ptr<Device> device = rig.registry.devices.snapshot().front();
         ASSERT_EQ(device->devSn(), sn);
-        EXPECT_EQ(notices.takeChanges(), (std::vector<std::pair<std::string, bool>>{{sn, true}}));
+        EXPECT_EQ(rig.notices.takeChanges(), (std::vector<std::pair<std::string, bool>>{{sn, true}}));
 
         // The upgrade begins; the camera goes quiet as it reboots.
-        registry.notifier.setUpgradeSn(sn);
-        camera->editFaults([](camsim::Faults& faults) { faults.stopHeartbeat = true; });
-        responder.setAnswering(false);
-        ASSERT_TRUE(test::eventually([&] {
-            return DeviceInternals::of(*device)->conn->loop().heartbeatTicks() > registry.heartbeatLimit;
-        }));
+        rig.registry.notifier.setUpgradeSn(sn);
+        rig.silence();
+        ASSERT_TRUE(rig.heartbeatLost(*device));
         scanner->scan();
-        EXPECT_EQ(registry.devices.size(), 0u);
+        EXPECT_EQ(rig.registry.devices.size(), 0u);
         EXPECT_TRUE(log.contains("remove net device during upgrade: " + sn, 400));
-        EXPECT_TRUE(notices.takeChanges().empty());
+        EXPECT_TRUE(rig.notices.takeChanges().empty());
 
         scanner->threadEnding();
-        registry.close();
-        camera->stopUdp();
+        rig.registry.close();
+        rig.camera->stopUdp();
         Clock::setTimeScaleForTesting(1.0);
     });
     if (!skip.empty()) GTEST_SKIP() << skip;

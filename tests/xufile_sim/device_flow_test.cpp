@@ -29,14 +29,33 @@ std::vector<std::string> requestedPaths(const camsim::Camera& camera) {
     return paths;
 }
 
-TEST(ResourceFlow, RandomFilesMakeTheRoundTripUnchangedDespiteFaults) {
+// A started device on the USB link of a simulated camera, with its file callbacks recorded and a temporary
+// directory for the local files.
+class ResourceFlow : public ::testing::Test {
+protected:
+    // False when the device did not come up.
+    bool start(ZelvixProductType type = ZelvixKiteAir) {
+        rig = startedRig(SimLink::Usb, type);
+        if (!rig) return false;
+        callbacks.attach(*rig->device);
+        return true;
+    }
+    // "thumb<slot>" and "full<slot>" of the directory as the local paths of every slot.
+    void setAllSlotPaths() {
+        for (unsigned slot = 0; slot < 4; ++slot)
+            rig->device->setLocalResourcePath(dir.file("thumb" + std::to_string(slot)),
+                                              dir.file("full" + std::to_string(slot)), slot);
+    }
+
     FileCallbacks callbacks;
     TempDir dir;
+    std::unique_ptr<DeviceRig> rig;
+};
+
+TEST_F(ResourceFlow, RandomFilesMakeTheRoundTripUnchangedDespiteFaults) {
     LogCapture log;
-    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
-    ASSERT_TRUE(rig);
+    ASSERT_TRUE(start());
     Device& device = *rig->device;
-    callbacks.attach(device);
 
     const size_t sizes[] = {0, 1, 51, 52, 5000, 1 << 20};
     for (size_t i = 0; i < std::size(sizes); ++i) {
@@ -102,12 +121,8 @@ TEST(ResourceFlow, RandomFilesMakeTheRoundTripUnchangedDespiteFaults) {
     EXPECT_TRUE(log.contains("QUEN_UVC_XU_CTRL_FILE_DOWNLOAD failed", 100));
 }
 
-TEST(ResourceFlow, FailingThumbnailIsReportedThreeTimesThenDropped) {
-    FileCallbacks callbacks;
-    TempDir dir;
-    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
-    ASSERT_TRUE(rig);
-    callbacks.attach(*rig->device);
+TEST_F(ResourceFlow, FailingThumbnailIsReportedThreeTimesThenDropped) {
+    ASSERT_TRUE(start());
     rig->device->setLocalResourcePath(dir.file("thumb1"), dir.file("full1"), 1);
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask1.jpg", randomBytes(500, 1)));
     rig->camera->editFaults([](camsim::Faults& f) { f.resourceXuFailures = 1000000; });
@@ -128,16 +143,10 @@ TEST(ResourceFlow, FailingThumbnailIsReportedThreeTimesThenDropped) {
               camsim::ResourceStore::thumbnailOf(*rig->camera->resource("/app/private/mask1.jpg")));
 }
 
-TEST(ResourceFlow, SlotContentsDecideForProductType2) {
-    FileCallbacks callbacks;
-    TempDir dir;
-    auto rig = startedRig(SimLink::Usb, ZelvixWren2);
-    ASSERT_TRUE(rig);
+TEST_F(ResourceFlow, SlotContentsDecideForProductType2) {
+    ASSERT_TRUE(start(ZelvixWren2));
     Device& device = *rig->device;
-    callbacks.attach(device);
-    for (unsigned slot = 0; slot < 4; ++slot)
-        device.setLocalResourcePath(dir.file("thumb" + std::to_string(slot)),
-                                    dir.file("full" + std::to_string(slot)), slot);
+    setAllSlotPaths();
     const std::vector<uint8_t> loop = randomBytes(2000, 2);
     ASSERT_TRUE(rig->camera->putResource("/app/private/loop0.mp4", loop));
     ASSERT_TRUE(eventually([&] { return hostResourceFlags(device) == 0x10; }));
@@ -170,13 +179,9 @@ TEST(ResourceFlow, SlotContentsDecideForProductType2) {
     EXPECT_TRUE(eventually([&] { return hostResourceFlags(device) == 0x14; }));
 }
 
-TEST(ResourceFlow, LoopVideoRequestChecksTheSlot) {
-    FileCallbacks callbacks;
-    TempDir dir;
-    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
-    ASSERT_TRUE(rig);
+TEST_F(ResourceFlow, LoopVideoRequestChecksTheSlot) {
+    ASSERT_TRUE(start());
     Device& device = *rig->device;
-    callbacks.attach(device);
     device.setLocalResourcePath(dir.file("thumb0"), dir.file("full0"), 0);
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask0.jpg", randomBytes(100, 4)));
     ASSERT_TRUE(eventually([&] { return hostResourceFlags(device) == 0x01; }));
@@ -191,16 +196,11 @@ TEST(ResourceFlow, LoopVideoRequestChecksTheSlot) {
 }
 
 // Requests made by application threads while the loop thread serves others are all carried out.
-TEST(ResourceFlow, RequestsMadeDuringATransferAreServed) {
-    FileCallbacks callbacks;
-    TempDir dir;
-    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
-    ASSERT_TRUE(rig);
+TEST_F(ResourceFlow, RequestsMadeDuringATransferAreServed) {
+    ASSERT_TRUE(start());
     Device& device = *rig->device;
-    callbacks.attach(device);
+    setAllSlotPaths();
     for (unsigned slot = 0; slot < 4; ++slot) {
-        device.setLocalResourcePath(dir.file("thumb" + std::to_string(slot)),
-                                    dir.file("full" + std::to_string(slot)), slot);
         ASSERT_TRUE(rig->camera->putResource("/app/private/mask" + std::to_string(slot) + ".jpg",
                                              randomBytes(20000, slot)));
     }
@@ -233,11 +233,8 @@ TEST(ResourceFlow, RequestsMadeDuringATransferAreServed) {
     }
 }
 
-TEST(ResourceFlow, NothingRunsOutsideTheMainSystem) {
-    FileCallbacks callbacks;
-    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
-    ASSERT_TRUE(rig);
-    callbacks.attach(*rig->device);
+TEST_F(ResourceFlow, NothingRunsOutsideTheMainSystem) {
+    ASSERT_TRUE(start());
     rig->device->setDevSysType(Device::DevSysTypeUpgrade);
     ASSERT_TRUE(rig->device->startFileDownloadAsync(Device::FileDownloadImage0));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -250,13 +247,9 @@ TEST(ResourceFlow, NothingRunsOutsideTheMainSystem) {
 }
 
 // A transfer on a slow camera does not hold up the device's close: it gives up and reports.
-TEST(ResourceFlow, ClosingTheDeviceEndsARunningTransfer) {
-    FileCallbacks callbacks;
+TEST_F(ResourceFlow, ClosingTheDeviceEndsARunningTransfer) {
     LogCapture log;
-    TempDir dir;
-    auto rig = startedRig(SimLink::Usb, ZelvixKiteAir);
-    ASSERT_TRUE(rig);
-    callbacks.attach(*rig->device);
+    ASSERT_TRUE(start());
     rig->device->setLocalResourcePath(dir.file("thumb0"), dir.file("full0"), 0);
     const size_t packets = 8000;
     ASSERT_TRUE(rig->camera->putResource("/app/private/mask0.jpg", randomBytes(51 * packets, 5)));
