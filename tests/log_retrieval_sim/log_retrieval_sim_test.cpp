@@ -26,6 +26,7 @@
 #include "sim_support/device_rig.h"
 #include "sim_support/tar_gz_reader.h"
 #include "support/log_capture.h"
+#include "support/random_bytes.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
@@ -57,14 +58,6 @@ public:
 
 SimRegistry* g_registry = nullptr;
 const auto* const g_registered = ::testing::AddGlobalTestEnvironment(g_registry = new SimRegistry);
-
-std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> out(n);
-    for (auto& b : out)
-        b = static_cast<uint8_t>(rng());
-    return out;
-}
 
 // The camera's logs before the host asks for them: its running log, a factory log and a factory record that
 // its prepare-log step gathers into /log/ai.

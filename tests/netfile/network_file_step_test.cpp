@@ -16,6 +16,7 @@
 #include "korvel/device/network_file_step.h"
 #include "support/ftp_server.h"
 #include "support/log_capture.h"
+#include "support/random_bytes.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
@@ -256,13 +257,7 @@ TEST(NetworkFileStep, LogArchiveNames) {
 
 // ---- Against a real FTP server on port 21 of a loopback address ----
 
-std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> out(n);
-    for (auto& b : out)
-        b = static_cast<uint8_t>(rng());
-    return out;
-}
+using test::randomBytes;
 
 constexpr const char* kCameraAddress = "127.0.0.61";
 

@@ -21,18 +21,13 @@
 #include "sim_support/tar_gz_reader.h"
 #include "support/ftp_server.h"
 #include "support/log_capture.h"
+#include "support/random_bytes.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
 namespace {
 
-std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> out(n);
-    for (auto& b : out)
-        b = static_cast<uint8_t>(rng());
-    return out;
-}
+using test::randomBytes;
 
 TEST(DeviceNetworkFiles, UploadToANetworkCameraArrivesWholeWithProgress) {
     auto rig = test::startedRig(test::SimLink::Net, 3);

@@ -1,4 +1,5 @@
 #include "patch_reader.h"
+#include "support/random_bytes.h"
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
@@ -149,14 +150,6 @@ std::vector<uint8_t> firmwareLike(size_t len, uint32_t seed) {
         }
     }
     out.resize(len);
-    return out;
-}
-
-std::vector<uint8_t> randomBytes(size_t len, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> out(len);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(rng());
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/random_bytes.h"
+
 namespace korvel::test {
 
 struct PatchStep {
@@ -36,7 +38,6 @@ std::vector<uint8_t> signMagnitudeBytes(int64_t v);
 
 // Deterministic firmware-like bytes: code-like words, zero padding, tables and text.
 std::vector<uint8_t> firmwareLike(size_t len, uint32_t seed);
-std::vector<uint8_t> randomBytes(size_t len, uint32_t seed);
 
 // 32-bit little-endian at p.
 uint32_t le32(const std::vector<uint8_t>& b, size_t p);

@@ -1,4 +1,5 @@
 #include "xufile_sim/transfer_support.h"
+#include "support/random_bytes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,14 +18,6 @@ std::vector<std::string> entriesOf(const TempDir& dir) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(n);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -13,12 +13,13 @@
 #include "korvel/Device.h"
 #include "support/temp_dir.h"
 
+#include "support/random_bytes.h"
+
 namespace korvel::test {
 
 // Names of the entries in the directory, sorted.
 std::vector<std::string> entriesOf(const TempDir& dir);
 
-std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::optional<std::vector<uint8_t>> readFile(const std::string& path);
 
