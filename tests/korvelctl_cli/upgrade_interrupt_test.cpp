@@ -68,6 +68,11 @@ public:
         close(in_);
         in_ = -1;
     }
+    // Stops reading standard output, as `| head` does: the program's next writes there fail.
+    void closeOutput() {
+        close(out_);
+        out_ = -1;
+    }
     // Reads both outputs until stderr has held `text` `times` times (or stdout `text`, when `fromOut`).
     bool waitFor(const std::string& text, bool fromOut = false, int times = 1) {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -103,11 +108,13 @@ private:
         return n;
     }
     bool readSome() {
+        // A closed descriptor (-1) is skipped by poll.
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
         if (poll(fds, 2, 200) <= 0) return true;
         bool open = false;
         char buffer[4096];
         for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0) continue; // closed by the test: neither open nor read
             if (!(fds[i].revents & (POLLIN | POLLHUP))) {
                 open = true;
                 continue;
@@ -173,4 +180,16 @@ TEST(KorvelctlUpgradeInterrupt, WithNobodyToAnswerASecondCtrlCAbandons) {
     child.signal(SIGINT);
     EXPECT_EQ(child.exitStatus(), 7) << child.out << child.err;
     EXPECT_NE(child.err.find("abandoned at"), std::string::npos) << child.err;
+}
+
+TEST(KorvelctlUpgradeInterrupt, AReaderThatGoesAwayDoesNotEndTheUpgrade) {
+    kt::TempDir dir;
+    const std::string package = simPackage(dir);
+    ASSERT_FALSE(package.empty());
+    Child child({"--sim", "--sim-time-scale", "0.1", "upgrade", "CS300000000001", package});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitFor("%  starting", true)) << child.out << child.err;
+    child.closeOutput();
+    // The upgrade runs to its end (no SIGPIPE death mid-task), its lines lost.
+    EXPECT_EQ(child.exitStatus(), 0) << child.err;
 }

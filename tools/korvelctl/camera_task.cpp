@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -158,6 +159,9 @@ struct TaskResult {
 // be stopped midway and must not be waited for.
 TaskResult followTask(RunContext& ctx, TaskKind kind, const std::string& what, TaskEvents& events,
                       WorkDir& work) {
+    // A reader of the output that goes away (`| head`) must not end the process mid-task as SIGPIPE would:
+    // the camera would be left wherever the task was, without the question. Output is then lost instead.
+    std::signal(SIGPIPE, SIG_IGN);
     ProgressView view(ctx.out, ProgressView::styleFor(ctx.out), kind);
     AbandonQuestion question(what);
     TaskResult result;
