@@ -141,6 +141,8 @@ int ShellInterpreter::runCommand(const std::string& cmd) {
         return fs_.remove(target) ? 0 : 1;
     }
     if (w[0] == "lzma" && w.size() == 3 && w[1] == "-d") return decompress(w[2]);
+    // Nothing is executed: runScript reads the script from the sandbox and accepts only the two texts the
+    // host writes (the echo writer and the join script), which it carries out itself.
     if (w[0] == "/bin/sh" && w.size() == 2) return runScript(w[1], {});
     if (w[0] == "cat" && w.size() == 2) {
         // "cat a>>b"

@@ -59,6 +59,29 @@ protected:
         return out;
     }
 
+    // The host's first steps on the updater: the header skeleton goes up and the camera rebuilds its image.
+    void uploadSkeletonAndRebuild(camsim::UpgradeSystem& camera, UgLink& link) {
+        auto packed = lzmaContainerEncode(skeleton.data(), skeleton.size());
+        ASSERT_TRUE(packed);
+        ASSERT_TRUE(
+            fileUploadByUvc(link, host.write("fwheader.bin.lzma", *packed), "/app/updater/fw", true, 0));
+        camera.generate("/app/updater/fw");
+    }
+    // The patch from `base` (the image as the host saw it) to the new package goes up and the camera applies
+    // it.
+    void patchCameraFrom(UgLink& link, const std::vector<uint8_t>& base) {
+        const auto devFw = host.write("devFw.bin", base);
+        ASSERT_TRUE(buildPatchList(devFw, newPath, host.file("patch.bin"), offsets, PatchListOptions{}));
+        ASSERT_TRUE(fileUploadByUvc(link, host.file("patch.bin"), "/app/updater/fwpt", false, 0));
+        const std::string text = "/app/updater/fw#/app/updater/fw#/app/updater/fwpt#";
+        ASSERT_TRUE(
+            ugUpCmd(link, UG_UVC_UP_CMD_BSPATCH, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        UgBlock s{};
+        for (int i = 0; i < 5 && s[1] != kUgCmdDone; ++i)
+            ASSERT_TRUE(ugUpCmdState(link, UG_UVC_UP_CMD_BSPATCH, s));
+        ASSERT_EQ(kUgCmdDone, s[1]);
+    }
+
     TempDir host, cameraRoot;
     Device::DevInfo info;
     std::vector<test::PacketSpec> oldPackets;
@@ -93,24 +116,12 @@ TEST_F(FirmwareRebuild, PatchUpgradeOnTheUpdaterInstallsTheNewPackage) {
     ASSERT_TRUE(camera.fs().write("/app/firmware/installed.bin", oldPkg));
     auto link = camera.link();
 
-    auto packed = lzmaContainerEncode(skeleton.data(), skeleton.size());
-    ASSERT_TRUE(packed);
-    ASSERT_TRUE(fileUploadByUvc(*link, host.write("fwheader.bin.lzma", *packed), "/app/updater/fw", true, 0));
-    camera.generate("/app/updater/fw");
+    ASSERT_NO_FATAL_FAILURE(uploadSkeletonAndRebuild(camera, *link));
     const auto rebuilt = camera.fs().read("/app/updater/fw");
     ASSERT_TRUE(rebuilt);
     EXPECT_EQ(expectedRebuild(), *rebuilt);
 
-    const auto devFw = host.write("devFw.bin", *rebuilt);
-    ASSERT_TRUE(buildPatchList(devFw, newPath, host.file("patch.bin"), offsets, PatchListOptions{}));
-    ASSERT_TRUE(fileUploadByUvc(*link, host.file("patch.bin"), "/app/updater/fwpt", false, 0));
-    const std::string text = "/app/updater/fw#/app/updater/fw#/app/updater/fwpt#";
-    ASSERT_TRUE(
-        ugUpCmd(*link, UG_UVC_UP_CMD_BSPATCH, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    UgBlock s{};
-    for (int i = 0; i < 5 && s[1] != kUgCmdDone; ++i)
-        ASSERT_TRUE(ugUpCmdState(*link, UG_UVC_UP_CMD_BSPATCH, s));
-    ASSERT_EQ(kUgCmdDone, s[1]);
+    ASSERT_NO_FATAL_FAILURE(patchCameraFrom(*link, *rebuilt));
     uint8_t args[5 + 17] = {0, 0x01, 0x06, 0x02, 0x01};
     std::memcpy(args + 5, "/app/updater/fw ", 16);
     ASSERT_TRUE(ugUpCmd(*link, UG_UVC_UP_CMD_RENAME_FW, args, sizeof(args)));
@@ -125,23 +136,11 @@ TEST_F(FirmwareRebuild, PatchAppliedToAnotherBaseIsNeverInstalled) {
     camera.setMode(camsim::CameraMode::Updater);
     ASSERT_TRUE(camera.fs().write("/app/firmware/installed.bin", oldPkg));
     auto link = camera.link();
-    auto packed = lzmaContainerEncode(skeleton.data(), skeleton.size());
-    ASSERT_TRUE(packed);
-    ASSERT_TRUE(fileUploadByUvc(*link, host.write("fwheader.bin.lzma", *packed), "/app/updater/fw", true, 0));
-    camera.generate("/app/updater/fw");
+    ASSERT_NO_FATAL_FAILURE(uploadSkeletonAndRebuild(camera, *link));
     auto hostView = camera.fs().read("/app/updater/fw");
     ASSERT_TRUE(hostView);
     (*hostView)[hostView->size() - 500] ^= 0x01;
-    const auto devFw = host.write("devFw.bin", *hostView);
-    ASSERT_TRUE(buildPatchList(devFw, newPath, host.file("patch.bin"), offsets, PatchListOptions{}));
-    ASSERT_TRUE(fileUploadByUvc(*link, host.file("patch.bin"), "/app/updater/fwpt", false, 0));
-    const std::string text = "/app/updater/fw#/app/updater/fw#/app/updater/fwpt#";
-    ASSERT_TRUE(
-        ugUpCmd(*link, UG_UVC_UP_CMD_BSPATCH, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    UgBlock s{};
-    for (int i = 0; i < 5 && s[1] != kUgCmdDone; ++i)
-        ASSERT_TRUE(ugUpCmdState(*link, UG_UVC_UP_CMD_BSPATCH, s));
-    ASSERT_EQ(kUgCmdDone, s[1]);
+    ASSERT_NO_FATAL_FAILURE(patchCameraFrom(*link, *hostView));
     const auto patched = camera.fs().read("/app/updater/fw");
     ASSERT_TRUE(patched);
     ASSERT_EQ(patched->size(), newPkg.size());
